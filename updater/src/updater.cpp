@@ -1,0 +1,59 @@
+// Entry of the updater: the start steps common to every mode, then the chosen mode.
+#include <syslog.h>
+#include <unistd.h>
+
+#include "command_line.h"
+#include "manutil_is_usb_boot.h"
+#include "progress.h"
+#include "run_settings.h"
+#include "tarnsdk/error.h"
+#include "tarnsdk/file.h"
+#include "update_log.h"
+
+namespace {
+
+constexpr int kExitFailure = 255; // the program's result -1
+
+void detect_boot_flags() {
+    gUsbBoot = TARNIsUsbBoot();
+    gUbifsRoot = TLIBCConfSupportUbifsVolume();
+    gEmmcBoot = TLIBCConfDefaultIsYes("support_emmc_boot");
+}
+
+int mode_not_available(const char *szMode) {
+    TLIBC_LOG_ERR("%s mode is not available in this build", szMode);
+    return kExitFailure;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    detect_boot_flags();
+    TLIBC_LOG_ERR("Start of the updater...");
+    UPDTSetProgress(UPDT_PHASE_ANALYSIS, 0);
+    UPDTLogTrim();
+    UPDTLog("Start of the update...");
+    UPDTSettingCopy(gszVolumePath, sizeof(gszVolumePath), "/volume1");
+
+    UpdtOptions options;
+    switch (UPDTParseOptions(argc, argv, &options)) {
+    case UpdtParseOutcome::Help:
+        UPDTPrintUsage(stdout);
+        return 0;
+    case UpdtParseOutcome::Invalid:
+        return kExitFailure;
+    case UpdtParseOutcome::Run:
+        break;
+    }
+    gNetworkInstall = access("/initrd", F_OK) != 0 ? 1 : 0;
+
+    switch (options.mode) {
+    case UpdtMode::DiskCheck:
+        return mode_not_available("disk check");
+    case UpdtMode::Config:
+        return mode_not_available("configuration");
+    case UpdtMode::Update:
+        break;
+    }
+    return mode_not_available("update");
+}
