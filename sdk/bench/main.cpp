@@ -16,7 +16,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
     void ReportRuns(const std::vector<Run> &runs) override {
         for (const Run &run : runs) {
             if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                times_[run.benchmark_name()] = run.GetAdjustedCPUTime();
+                // Benchmarks that run outside programs ask for wall time: their baselines spend
+                // their time in a child, which the process CPU clock does not see.
+                times_[run.benchmark_name()] = run.run_name.time_type.empty()
+                                                   ? run.GetAdjustedCPUTime()
+                                                   : run.GetAdjustedRealTime();
             }
         }
         ConsoleReporter::ReportRuns(runs);

@@ -11,8 +11,7 @@
 
 namespace tarnsdk {
 
-template <typename Result, typename Body>
-Result no_throw(Result failure, Body &&body) noexcept {
+template <typename Result, typename Body> Result no_throw(Result failure, Body &&body) noexcept {
     try {
         return std::forward<Body>(body)();
     } catch (const std::bad_alloc &) {

@@ -7,7 +7,9 @@
 namespace tarnsdk {
 
 /* Space, tab, CR and LF: nothing else counts as a blank. */
-inline bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+inline bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 /* The text without leading and trailing blanks and then without one enclosing pair of
  * double quotes. */

@@ -4,6 +4,7 @@
 
 #include "command_line.h"
 #include "manutil_is_usb_boot.h"
+#include "modes.h"
 #include "progress.h"
 #include "run_settings.h"
 #include "tarnsdk/error.h"
@@ -18,11 +19,6 @@ void detect_boot_flags() {
     gUsbBoot = TARNIsUsbBoot();
     gUbifsRoot = TLIBCConfSupportUbifsVolume();
     gEmmcBoot = TLIBCConfDefaultIsYes("support_emmc_boot");
-}
-
-int mode_not_available(const char *szMode) {
-    TLIBC_LOG_ERR("%s mode is not available in this build", szMode);
-    return kExitFailure;
 }
 
 } // namespace
@@ -49,11 +45,11 @@ int main(int argc, char **argv) {
 
     switch (options.mode) {
     case UpdtMode::DiskCheck:
-        return mode_not_available("disk check");
+        return UPDTRunDiskCheckMode() & 0xFF;
     case UpdtMode::Config:
-        return mode_not_available("configuration");
+        return UPDTRunConfigMode(options) & 0xFF;
     case UpdtMode::Update:
         break;
     }
-    return mode_not_available("update");
+    return UPDTRunUpdateMode(argv[0], options) & 0xFF;
 }

@@ -26,14 +26,16 @@ int TLIBCStrReplace(const char *szPattern, char *szText, const char *szReplace, 
 int TLIBCStrRemove(const char *szPattern, char *szText, char *szOut, int cbOut);
 int TLIBCStrEscapeAll(char *szOut, const char *szText, int cbOut);
 int TLIBCStrCat(char **pszBuf, size_t *pcbBuf, const char *szText);
+/* Formats into szBuf (a new 256-byte buffer when null), growing it as needed. A null result
+ * means failure, and szBuf has then been freed. */
 char *TLIBCStrGet(char *szBuf, size_t *pcbBuf, size_t *pcchOut, const char *szFormat, ...)
     __attribute__((format(printf, 4, 5)));
 char *TLIBCStrFormat(const char *szFormat, ...) __attribute__((format(printf, 1, 2)));
 int TLIBCCheckAndRealloc(void **ppData, size_t *pcbAlloc, size_t cbNeed);
 
 /* Selects the process collation locale: "", "de_DE", "en_US", "es_ES", "fr_FR", "it_IT",
- * "ja_JP", "ko_KR", "pt_BR", "zh__PINYIN" or "zh_TW_STROKE". 0, or -1 (code 0x2000). Takes
- * effect when the collator is first opened. */
+ * "ja_JP", "ko_KR", "pt_BR", "zh__PINYIN" or "zh_TW_STROKE". 0, or -1 (code 0x2000). The
+ * collator is opened on first use; after a change of locale it is opened again. */
 int TLIBCUnicodeCollatorLocaleSet(const char *szLocale);
 int TLIBCUnicodeUTF8StrUpper(const char *szText, char *szOut, int cbOut);
 int TLIBCUnicodeUTF8StrCaseCmp(const char *szA, const char *szB);

@@ -65,7 +65,8 @@ PTLIBSZLIST TLIBCSzListAnd(PTLIBSZLIST pList, const TLIBSZLIST *pOther, int flag
 int TLIBCSzListJoin(const TLIBSZLIST *pList, const char *szSep, char **pszBuf, int *pcbBuf);
 
 /* Persistent record of a list: the block with offsets in place of addresses. Since this block
- * already holds offsets, packing is a copy of cbAlloc bytes. */
+ * already holds offsets, packing is a copy of cbAlloc bytes (strings packed); the record is
+ * released with free(). Unpacking checks every offset of the record. */
 void *TLIBCListDBPack(const TLIBSZLIST *pList, int *pcbRecord);
 PTLIBSZLIST TLIBCListDBUnpack(const void *pRecord, int cbRecord);
 

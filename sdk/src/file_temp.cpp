@@ -1,0 +1,101 @@
+// Unique file creation shared by the rewrite procedure and TLIBCFileTempfileOpen.
+#include "file_temp.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+#include "arg_check.h"
+#include "file_stream.h"
+#include "tarnsdk/file.h"
+
+namespace tarnsdk {
+
+namespace {
+
+constexpr char kTemplateTail[] = "XXXXXX";
+constexpr size_t kTailLength = sizeof(kTemplateTail) - 1;
+constexpr int kNameAttempts = 100;
+
+void fill_random_name(char *tail) {
+    static constexpr char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char noise[kTailLength];
+    if (getrandom(noise, sizeof(noise), GRND_NONBLOCK) != static_cast<ssize_t>(sizeof(noise))) {
+        // Early boot without entropy: names only need to differ, O_EXCL keeps them unique.
+        unsigned long seed = static_cast<unsigned long>(getpid()) ^
+                             reinterpret_cast<unsigned long>(tail) ^
+                             static_cast<unsigned long>(clock());
+        for (unsigned char &byte : noise) {
+            seed = seed * 6364136223846793005UL + 1442695040888963407UL;
+            byte = static_cast<unsigned char>(seed >> 56);
+        }
+    }
+    for (size_t i = 0; i < kTailLength; ++i) {
+        tail[i] = kLetters[noise[i] % (sizeof(kLetters) - 1)];
+    }
+}
+
+} // namespace
+
+int create_unique_file(char *szTemplate, mode_t mode) {
+    size_t length = std::strlen(szTemplate);
+    if (length < kTailLength ||
+        std::strcmp(szTemplate + length - kTailLength, kTemplateTail) != 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    char *tail = szTemplate + length - kTailLength;
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        fill_random_name(tail);
+        int fd = open(szTemplate, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) {
+            return fd;
+        }
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+TempFile TempFile::beside(const std::string &path, mode_t mode) {
+    std::string name = path + "." + kTemplateTail;
+    int fd = create_unique_file(name.data(), mode);
+    if (fd < 0) {
+        return {};
+    }
+    return {UniqueFd(fd), std::move(name)};
+}
+
+void TempFile::discard() {
+    fd_.reset();
+    if (!path_.empty()) {
+        unlink(path_.c_str());
+        path_.clear();
+    }
+}
+
+} // namespace tarnsdk
+
+extern "C" FILE *TLIBCFileTempfileOpen(char *szTemplate) {
+    if (TLIBC_ARG_INVALID(((void *)0) != szTemplate, szTemplate)) {
+        return nullptr;
+    }
+    int fd = tarnsdk::create_unique_file(szTemplate, 0600);
+    if (fd < 0) {
+        TLIBC_ERR_SET(TLIBC_ERR_OPEN);
+        return nullptr;
+    }
+    tarnsdk::TempFile temp(tarnsdk::UniqueFd(fd), szTemplate);
+    FILE *stream = fdopen(temp.fd(), "w");
+    if (stream == nullptr) {
+        TLIBC_ERR_SET(TLIBC_ERR_OPEN);
+        return nullptr;
+    }
+    temp.release_fd();
+    temp.commit();
+    return stream;
+}
