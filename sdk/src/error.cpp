@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "file_write_all.h"
 #include "unique_fd.h"
 
 namespace {
@@ -17,21 +18,6 @@ struct ErrorRecord {
 };
 
 ErrorRecord gError;
-
-bool write_all(int fd, const char *data, size_t size) {
-    while (size > 0) {
-        ssize_t written = write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
-}
 
 } // namespace
 
@@ -57,7 +43,7 @@ int TLIBCErrorLogSet(const char *szFile, const char *szText) {
         TLIBC_ERR_SET(TLIBC_ERR_OPEN);
         return -1;
     }
-    if (!write_all(fd.get(), szText, strlen(szText)) || !write_all(fd.get(), "\n", 1)) {
+    if (!tarnsdk::write_all(fd.get(), szText) || !tarnsdk::write_all(fd.get(), "\n")) {
         TLIBC_ERR_SET(TLIBC_ERR_WRITE);
         return -1;
     }

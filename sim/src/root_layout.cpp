@@ -87,7 +87,7 @@ std::vector<std::string> host_library_dirs() {
 }
 
 void prepare_root(int rootFd, const SimOptions &options, const SelfPaths &self) {
-    ClearedUmask umask;
+    ClearedUmask exactModes;
     make_directories(rootFd);
     make_library_points(rootFd, self);
     make_mount_points(rootFd, options);

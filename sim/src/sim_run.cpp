@@ -2,7 +2,6 @@
 
 #include "appliance_init.h"
 #include "loop_device.h"
-#include "process_run.h"
 #include "root_dir.h"
 #include "root_layout.h"
 #include "self_paths.h"
@@ -91,8 +90,9 @@ int run_appliance(const AppliancePlan &plan, SyslogCapture &capture) {
         }
         capture.relay_until_exit(pidFd.get());
     } catch (...) {
+        /* Without the relay the appliance could block on /dev/log: end it, report the error. */
         ::kill(pid, SIGKILL);
-        wait_exit_code(pid);
+        ::waitpid(pid, nullptr, 0);
         throw;
     }
     return wait_exit_code(pid);

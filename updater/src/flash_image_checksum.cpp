@@ -1,6 +1,7 @@
 #include "flash_image_checksum.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>

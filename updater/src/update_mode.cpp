@@ -12,6 +12,7 @@
 #include "boot_media.h"
 #include "driver_buffer.h"
 #include "flash_patch.h"
+#include "libconfigupdate.h"
 #include "modes.h"
 #include "progress.h"
 #include "result_keys.h"
@@ -72,7 +73,9 @@ class UpdateRun {
         if (next != Next::Continue) {
             return next;
         }
-        complete();
+        if (migrate_settings()) {
+            complete();
+        }
         if (result_ != UPDT_OK) {
             return Next::Rollback;
         }
@@ -167,6 +170,23 @@ class UpdateRun {
             return Next::Rollback;
         }
         return Next::Continue;
+    }
+
+    /* The settings of the release being replaced, brought into the new release's form. Only
+     * an installed system has them; a group update leaves them to each member. False when the
+     * migration could not even start: the run then ends without its completion message. */
+    bool migrate_settings() {
+        if (gNetworkInstall || gGroupUpdate) {
+            return true;
+        }
+        CONFIG_UPDATE_INFO info{};
+        if (ConfigUpdatePrepare("/etc.defaults/VERSION", "all", &info) != 0) {
+            return false;
+        }
+        if (ConfigUpdateRun(info.buildNumber, info.event, gUpgradeSteps) != 0) {
+            TLIBC_LOG_ERR("faile to do config update");
+        }
+        return true;
     }
 
     void complete() {

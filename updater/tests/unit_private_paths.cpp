@@ -1,0 +1,29 @@
+// Some routines under test write the appliance's fixed report files ("/tmp/update.message",
+// "/var/log/tarnupdate.log"). The whole unit test binary therefore runs in a private mount
+// namespace with fresh tmpfs mounts on those directories, so the host's files are never touched.
+#include <gtest/gtest.h>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+namespace {
+
+class PrivateAppliancePaths : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        if (geteuid() != 0) {
+            GTEST_SKIP() << "needs root: the routines write fixed appliance paths";
+        }
+        ASSERT_EQ(unshare(CLONE_NEWNS), 0);
+        ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
+        for (const char *dir : {"/tmp", "/var/log"}) {
+            ASSERT_EQ(mount("tmpfs", dir, "tmpfs", 0, "size=256M,mode=1777"), 0) << dir;
+        }
+    }
+};
+
+[[maybe_unused]] ::testing::Environment *const gPrivatePaths =
+    ::testing::AddGlobalTestEnvironment(new PrivateAppliancePaths);
+
+} // namespace
