@@ -5,6 +5,10 @@ function(tarn_add_test name)
     cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        # GCC 12 reports false "maybe uninitialized" warnings inside <regex> when sanitizers are on.
+        target_compile_options(${name} PRIVATE -Wno-maybe-uninitialized)
+    endif()
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "TARN_BUILD_DIR=${CMAKE_BINARY_DIR}"
                                             LABELS "${T_LABELS}")

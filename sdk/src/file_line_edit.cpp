@@ -183,13 +183,7 @@ int TLIBCFileRemoveLine(const char *szFile, const char *szPattern) {
         return -1;
     }
     tarnsdk::FileRewrite rewrite(TLIBC_ERR_READ);
-    switch (rewrite.open(szFile)) {
-    case tarnsdk::RewriteStart::Ready:
-        break;
-    case tarnsdk::RewriteStart::Missing:
-        TLIBC_ERR_SET(TLIBC_ERR_OPEN);
-        return -1;
-    case tarnsdk::RewriteStart::Failed:
+    if (!rewrite.open_existing(szFile)) {
         return -1;
     }
     // Every line that holds the pattern (substring rule, comments excepted) goes.

@@ -191,4 +191,17 @@ bool replace_through_named_temp(const char *szTemp, const char *szTarget,
            rename_into_place(temp, szTarget);
 }
 
+bool FileRewrite::open_existing(const char *szTarget) {
+    switch (open(szTarget)) {
+    case RewriteStart::Ready:
+        return true;
+    case RewriteStart::Missing:
+        TLIBC_ERR_SET(TLIBC_ERR_OPEN);
+        return false;
+    case RewriteStart::Failed:
+        break;
+    }
+    return false;
+}
+
 } // namespace tarnsdk

@@ -33,6 +33,8 @@ class FileRewrite {
      * counts as missing: one that exists but cannot be read is an error (code 0x0900), so that
      * no caller ever replaces a file it could not read. A directory: code 0x0900. */
     RewriteStart open(const char *szTarget);
+    /* As open() for a target that must exist: a missing one is recorded as an open failure. */
+    bool open_existing(const char *szTarget);
 
     /* Reading the target. */
     bool next_line() { return reader_.next(); }

@@ -76,13 +76,7 @@ int TLIBCFileRemoveKey(const char *szFile, const char *szKey) {
         return -1;
     }
     tarnsdk::FileRewrite rewrite(TLIBC_ERR_WRITE);
-    switch (rewrite.open(szFile)) {
-    case tarnsdk::RewriteStart::Ready:
-        break;
-    case tarnsdk::RewriteStart::Missing:
-        TLIBC_ERR_SET(TLIBC_ERR_OPEN);
-        return -1;
-    case tarnsdk::RewriteStart::Failed:
+    if (!rewrite.open_existing(szFile)) {
         return -1;
     }
     tarnsdk::LineParser parser;

@@ -79,13 +79,7 @@ int TLIBCFileModifySection(const char *szFile, const char *szSection, const char
     }
     return tarnsdk::no_throw(-1, [&] {
         tarnsdk::FileRewrite rewrite(TLIBC_ERR_READ);
-        switch (rewrite.open(szFile)) {
-        case tarnsdk::RewriteStart::Ready:
-            break;
-        case tarnsdk::RewriteStart::Missing:
-            TLIBC_ERR_SET(TLIBC_ERR_OPEN);
-            return -1;
-        case tarnsdk::RewriteStart::Failed:
+        if (!rewrite.open_existing(szFile)) {
             return -1;
         }
         Replacement replacement(szNewSection != nullptr ? szNewSection : szSection, pHash,

@@ -1,5 +1,6 @@
 #include "appliance_init.h"
 
+#include "appliance_kernel.h"
 #include "command_exec.h"
 #include "mounts.h"
 #include "proc_tree.h"
@@ -78,10 +79,13 @@ int run(const AppliancePlan &plan) {
     mount_libraries(root.fd(), plan.self);
     mount_devices(root.fd(), plan);
     mount_proc_tree(root.fd(), plan.options.procEntries);
+    write_proc_mtd(root.fd());
     std::vector<MountedVolume> volumes = mount_volumes(root.fd(), plan.options.volumes);
     mount_binds(root.fd(), plan.options.binds);
 
-    CommandLine command(plan.options.command, plan.options.env, plan.options.cwd);
+    std::vector<std::string> env = appliance_kernel_env(plan.self);
+    env.insert(env.end(), plan.options.env.begin(), plan.options.env.end());
+    CommandLine command(plan.options.command, env, plan.options.cwd);
     pid_t pid = ::fork();
     if (pid < 0) {
         throw_errno("fork");

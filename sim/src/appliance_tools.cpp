@@ -15,9 +15,14 @@ struct ApplianceTool {
     std::string_view path;    /* where the appliance keeps it */
 };
 
-constexpr std::array<ApplianceTool, 2> kApplianceTools = {{
+constexpr std::array<ApplianceTool, 7> kApplianceTools = {{
     {"ps", "sim_ps", "/bin/ps"},
     {"get_key_value", "get_key_value", "/bin/get_key_value"},
+    {"flash_erase", "sim_flash_erase", "/usr/tarn/bin/flash_erase"},
+    {"nandwrite", "sim_nandwrite", "/usr/tarn/bin/nandwrite"},
+    {"nanddump", "sim_nanddump", "/usr/tarn/bin/nanddump"},
+    {"cksum", "sim_cksum", "/usr/bin/cksum"},
+    {"sfdisk", "sim_sfdisk", "/sbin/sfdisk"},
 }};
 
 } // namespace

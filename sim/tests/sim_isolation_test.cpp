@@ -96,10 +96,20 @@ TEST_F(SimTest, RunsInNamespacesOfItsOwn) {
 TEST_F(SimTest, CommandSeesOnlyTheApplianceEnvironmentAndWorkingDirectory) {
     tarnsim::RunResult env =
         root.run({"/usr/bin/env"}, {.cwd = "", .env = {"LANG=C", "TARN_MODEL=ds"}});
-    EXPECT_EQ(env.out, "PATH=/usr/tarn/bin:/bin:/sbin:/usr/bin:/usr/sbin\nLANG=C\nTARN_MODEL=ds\n");
+    /* Besides PATH, the emulated appliance kernel's library and what it needs. */
+    std::string kernel =
+        "LD_PRELOAD=" +
+        std::filesystem::weakly_canonical(tarnsim::build_dir() / "lib" / "libtarnkernel.so")
+            .string() +
+        "\n";
+#ifdef __SANITIZE_ADDRESS__
+    kernel += "ASAN_OPTIONS=verify_asan_link_order=0\n";
+#endif
+    EXPECT_EQ(env.out, "PATH=/usr/tarn/bin:/bin:/sbin:/usr/bin:/usr/sbin\n" + kernel +
+                           "LANG=C\nTARN_MODEL=ds\n");
 
     tarnsim::RunResult path = root.run({"/usr/bin/env"}, {.cwd = "", .env = {"PATH=/bin"}});
-    EXPECT_EQ(path.out, "PATH=/bin\n");
+    EXPECT_EQ(path.out, "PATH=/bin\n" + kernel);
 
     tarnsim::RunResult cwd = root.run({"/bin/pwd"}, {.cwd = "/tmp/lock", .env = {}});
     EXPECT_EQ(cwd.out, "/tmp/lock\n");

@@ -49,22 +49,21 @@ RefCountWrite write_ref_count(const char *szValue) {
     return write(fd.get(), szValue, 1) == 1 ? RefCountWrite::Ok : RefCountWrite::ShortWrite;
 }
 
-/* Gives the semaphore back when this process holds it; false when that failed. */
-bool signal_sem() {
+/* Gives the semaphore back when this process holds it. */
+void signal_sem() {
     if (!gSemHeld) {
-        return true;
+        return;
     }
     gSemHeld = false;
     int semId = -1;
     if (!TARNBootSemGet(&semId)) {
         syslog(LOG_ERR, "TARNBootSemGet fail\n");
-        return false;
-    }
-    if (sem_adjust(semId, 1) != 0) {
+    } else if (sem_adjust(semId, 1) != 0) {
         syslog(LOG_ERR, "semop fail semid %d errno %d\n", semId, errno);
-        return false;
+    } else {
+        return;
     }
-    return true;
+    syslog(LOG_ERR, "Signal fail");
 }
 
 void release() {
@@ -81,9 +80,7 @@ void release() {
             break;
         }
     }
-    if (!signal_sem()) {
-        syslog(LOG_ERR, "Signal fail");
-    }
+    signal_sem();
 }
 
 /* Waits for the semaphore. When it cannot be used the caller goes on without it. */
@@ -120,9 +117,7 @@ void acquire() {
         BOOT_LOCK_LOG("failed to inc refcnt on %s", SZF_INSTALL_FLAG);
         break;
     }
-    if (!signal_sem()) {
-        syslog(LOG_ERR, "Signal fail");
-    }
+    signal_sem();
 }
 
 int open_boot_partition(const char *szDevice) {

@@ -38,7 +38,8 @@ typedef struct {
 } CONFIG_UPDATE_STEP;
 
 /* The terminating entry of a step table. */
-#define CONFIG_UPDATE_STEP_END {0, 0, CONFIG_UPDATE_EVENT_ALL}
+#define CONFIG_UPDATE_STEP_END                                                                     \
+    { 0, 0, CONFIG_UPDATE_EVENT_ALL }
 
 /* Validates the event name and reads the version file of the release being replaced.
  * 0, or -1 (logged; nothing is changed). */

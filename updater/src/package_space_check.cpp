@@ -2,6 +2,7 @@
 // package; a system with external volumes only is left to the later steps.
 #include "analysis.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -34,8 +35,7 @@ ListPtr volume_mount_points() {
     if (!list) {
         return nullptr;
     }
-    std::unique_ptr<FILE, decltype(&endmntent)> mounts(setmntent("/proc/mounts", "re"),
-                                                        &endmntent);
+    std::unique_ptr<FILE, decltype(&endmntent)> mounts(setmntent("/proc/mounts", "re"), &endmntent);
     if (!mounts) {
         TLIBC_ERR_SET(TLIBC_ERR_OPEN);
         return nullptr;
@@ -77,7 +77,9 @@ int finish(int err) {
 } // namespace
 
 extern "C" int CheckPackageSize(long long packageExtractSize) {
-    const long long required = 2 * packageExtractSize;
+    // A size too big to double asks for all there is rather than wrapping into a small one.
+    const long long required =
+        packageExtractSize > LLONG_MAX / 2 ? LLONG_MAX : 2 * packageExtractSize;
     ListPtr paths = volume_mount_points();
     if (!paths) {
         TLIBC_LOG_ERR("Failed to enumerate file system path, errno=%d \n", TLIBCErrGet());
@@ -98,8 +100,8 @@ extern "C" int CheckPackageSize(long long packageExtractSize) {
     if (walked == external) {
         return finish(0);
     }
-    TLIBC_LOG_ERR("[%s] Find [%d] internal volume, external volume count= [%d]", kFunction,
-                  listed, external);
+    TLIBC_LOG_ERR("[%s] Find [%d] internal volume, external volume count= [%d]", kFunction, listed,
+                  external);
     if (qualified) {
         return finish(0);
     }

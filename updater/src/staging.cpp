@@ -32,7 +32,15 @@ bool should_decompress(const UPDTPatchVersion &patch, bool decompressFlag) {
     if (decompressFlag) {
         return true;
     }
-    long long total = patch.extractsize + patch.packageextractsize + patch.indexdbextractsize;
+    long long total = 0;
+    if (__builtin_add_overflow(patch.extractsize, patch.packageextractsize, &total) ||
+        __builtin_add_overflow(total, patch.indexdbextractsize, &total) ||
+        __builtin_add_overflow(total, kSlackKiB, &total)) {
+        // Sizes beyond any volume: the archive can only be moved.
+        TLIBC_LOG_ERR("Bad parameters %lld", total);
+        return false;
+    }
+    total -= kSlackKiB;
     if (total <= 0) {
         TLIBC_LOG_ERR("Bad parameters %lld", total);
         return false;

@@ -1,6 +1,7 @@
 // Is the system partition big enough for the unpacked system archive?
 #include "analysis.h"
 
+#include <climits>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -71,7 +72,8 @@ extern "C" int UPDTCheckSysPartition(long long extractSize) {
     if (!known) {
         return 0;
     }
-    long long required = extractSize + kSlackKiB;
+    // A size too big to add the slack to can never fit; it must not wrap into a small one.
+    long long required = extractSize > LLONG_MAX - kSlackKiB ? LLONG_MAX : extractSize + kSlackKiB;
     if (required > 0 && capacity < static_cast<unsigned long long>(required)) {
         TLIBC_LOG_ERR("System Partition is not sufficient. (%lu < %lld)",
                       static_cast<unsigned long>(capacity), required);

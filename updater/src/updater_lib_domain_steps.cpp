@@ -42,8 +42,8 @@ extern "C" int MigrateCheckDomainConf(void) {
     const bool isMember = is_domain_member();
     if (isSupported || !isMember) {
         // The membership is read again for the message: it shows the file as it is now.
-        TLIBC_LOG_ERR("[%s] Skip removing domain config (is_support: %d, is_enabled: %d)",
-                      __func__, isSupported ? 1 : 0, is_domain_member() ? 1 : 0);
+        TLIBC_LOG_ERR("[%s] Skip removing domain config (is_support: %d, is_enabled: %d)", __func__,
+                      isSupported ? 1 : 0, is_domain_member() ? 1 : 0);
         return 0;
     }
     if (TARNDomainJoin(TARN_DEFAULT_WORKGROUP, "", "") < 0) {
@@ -63,8 +63,10 @@ extern "C" int MigrateCheckDomainConf(void) {
 // name server. The key goes away in every case.
 extern "C" int UpdateDomainDns(void) {
     char szDomainDns[kDomainDnsSize] = "";
-    int result = 0;
-    if (TLIBCFileGetKeyValue(kInfoConf, "domain_dns", szDomainDns, sizeof(szDomainDns), 0) > 0) {
+    // A value too long for any address, or settings that cannot be read, fail like a value that
+    // is no address.
+    int result = TLIBCFileGetKeyValue(kInfoConf, "domain_dns", szDomainDns, sizeof(szDomainDns), 0);
+    if (result > 0) {
         const char *const rgszServer[] = {szDomainDns};
         result = TARNDnsStaticSet(rgszServer, 1);
     }

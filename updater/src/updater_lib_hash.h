@@ -16,8 +16,7 @@ inline int updt_read_section(const char *szFile, const char *szSection,
 }
 
 /* Sets one key: TLIBCSzHashSetValue's result. */
-inline int updt_set_hash_value(tarnsdk::SzHashOwner &hash, const char *szKey,
-                               const char *szValue) {
+inline int updt_set_hash_value(tarnsdk::SzHashOwner &hash, const char *szKey, const char *szValue) {
     PTLIBSZHASH pHash = hash.release();
     int result = TLIBCSzHashSetValue(&pHash, szKey, szValue);
     hash.reset(pHash);

@@ -56,14 +56,12 @@ bool is_community_word(const std::string &word) {
 std::string local_community() {
     char szValue[kLocalCommunityLength + 4] = "";
     int found = TLIBCFileGetKeyValue(kInfoConf, kLocalCommunityKey, szValue, sizeof(szValue), 0);
-    if (found == 0) {
-        return kDefaultLocalCommunity;
-    }
-    if (found < 0 || !is_community_word(szValue)) {
+    const bool tooLong = found < 0 && TLIBCErrGet() == TLIBC_ERR_BUFFER_SMALL;
+    if (tooLong || (found > 0 && !is_community_word(szValue))) {
         TLIBC_LOG_ERR("invalid %s in %s, using the default", kLocalCommunityKey, kInfoConf);
         return kDefaultLocalCommunity;
     }
-    return szValue;
+    return found > 0 ? szValue : kDefaultLocalCommunity;
 }
 
 /* The agent's settings, followed (keepOld) or replaced by the line; in one rename. */

@@ -6,41 +6,30 @@
 #include <string>
 #include <vector>
 
+#include "e2e_support.h"
 #include "sim_root.h"
 
 namespace {
 
-const char *const kUpdater = "/volume1/upd@te/updater";
-const char *const kLogLine = R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d\t)";
+using e2e::logged;
 
 class UpdaterStart : public ::testing::Test {
   protected:
     void SetUp() override {
         tarnsim::require_root();
-        root_.install(tarnsim::build_dir() / "bin/updater", kUpdater);
+        e2e::install_updater(root_);
         root_.write("/etc.defaults/tarninfo.conf",
                     "unique=\"tarn_x86_test\"\nsupport_emmc_boot=\"no\"\n");
         root_.mkdir("/initrd");
     }
 
     tarnsim::RunResult run(std::vector<std::string> args) {
-        args.insert(args.begin(), kUpdater);
+        args.insert(args.begin(), e2e::kUpdater);
         return root_.run(args, {});
     }
 
     tarnsim::SimRoot root_;
 };
-
-// True when some captured record at priority error matches the whole pattern.
-bool logged(const tarnsim::RunResult &result, const std::string &pattern) {
-    std::regex re(pattern);
-    for (const auto &record : result.syslog) {
-        if (record.severity == 3 && std::regex_match(record.message, re)) {
-            return true;
-        }
-    }
-    return false;
-}
 
 TEST_F(UpdaterStart, HelpPrintsBannerAndSevenUsageLinesAfterTheStartSteps) {
     tarnsim::RunResult r = run({"-h"});
@@ -60,7 +49,7 @@ TEST_F(UpdaterStart, HelpPrintsBannerAndSevenUsageLinesAfterTheStartSteps) {
     EXPECT_EQ(r.out.substr(bannerEnd + 1), usage);
     EXPECT_EQ(root_.read("/tmp/update.progress"), "A:0:      ");
     EXPECT_TRUE(std::regex_match(root_.read("/var/log/tarnupdate.log"),
-                                 std::regex(std::string(kLogLine) + "Start of the update...\n")));
+                                 std::regex(e2e::kLogLinePrefix + "Start of the update...\n")));
     EXPECT_TRUE(logged(r, R"(\S+\.cpp:\d+ Start of the updater\.\.\.)"));
 }
 
@@ -84,7 +73,7 @@ TEST_F(UpdaterStart, ProgressRecordOverwritesLongerOneInPlace) {
 }
 
 TEST_F(UpdaterStart, UpdateLogIsEmptiedOnlyWhenLargerThan10000Bytes) {
-    const std::regex startLine(std::string(kLogLine) + "Start of the update...\n");
+    const std::regex startLine(e2e::kLogLinePrefix + "Start of the update...\n");
     for (size_t size : {size_t{10000}, size_t{10001}}) {
         std::string old(size - 1, 'x');
         old += '\n';
@@ -102,7 +91,8 @@ TEST_F(UpdaterStart, UpdateLogIsEmptiedOnlyWhenLargerThan10000Bytes) {
 
 TEST_F(UpdaterStart, UnreadableUsbBootFlagCountsAsNotUsbBoot) {
     tarnsim::RunResult r = run({"-h"});
-    EXPECT_TRUE(logged(r, R"(TARNIsUsbBoot\(\d+\): failed to open /proc/sys/kernel/tarn_dyn_module)"));
+    EXPECT_TRUE(
+        logged(r, R"(TARNIsUsbBoot\(\d+\): failed to open /proc/sys/kernel/tarn_dyn_module)"));
 }
 
 } // namespace

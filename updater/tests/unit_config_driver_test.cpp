@@ -134,15 +134,12 @@ INSTANTIATE_TEST_SUITE_P(
         PrepareCase{"buildnumber=\"  +42x\"\nsmallfixnumber=\"x\"\n", "all", 0, {42, 0, 5}},
         PrepareCase{"buildnumber=-7\n", "all", 0, {-7, -1, 5}},
         PrepareCase{"buildnumber=99999999999\n", "all", 0, {INT32_MAX, -1, 5}},
-        PrepareCase{kVersion3736, "All", -1, {}},
-        PrepareCase{kVersion3736, "all ", -1, {}},
-        PrepareCase{kVersion3736, "", -1, {}},
-        PrepareCase{"buildnumber=\"0\"\n", "all", -1, {}},
+        PrepareCase{kVersion3736, "All", -1, {}}, PrepareCase{kVersion3736, "all ", -1, {}},
+        PrepareCase{kVersion3736, "", -1, {}}, PrepareCase{"buildnumber=\"0\"\n", "all", -1, {}},
         PrepareCase{"buildnumber=\"abc\"\n", "all", -1, {}},
         PrepareCase{"buildnumber=\"\"\n", "all", -1, {}},
         PrepareCase{"buildnumber=\n", "all", -1, {}},
-        PrepareCase{"smallfixnumber=\"4\"\n", "all", -1, {}},
-        PrepareCase{"", "all", -1, {}}));
+        PrepareCase{"smallfixnumber=\"4\"\n", "all", -1, {}}, PrepareCase{"", "all", -1, {}}));
 
 TEST(ConfigPrepareArguments, MissingFileAndNullArgumentsFail) {
     CONFIG_UPDATE_INFO info{};

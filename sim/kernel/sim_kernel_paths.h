@@ -1,0 +1,21 @@
+/* Files of the emulated appliance kernel inside the root: the flash layout that the kernel
+   library and the sim tools keep consistent, fault switches and the kernel call's answer. */
+#ifndef TARNSIM_SIM_KERNEL_PATHS_H
+#define TARNSIM_SIM_KERNEL_PATHS_H
+
+namespace tarnsim {
+
+inline constexpr const char *kFlashLayoutPath = "/.sim/flash/layout";
+inline constexpr const char *kFlashLayoutTempPath = "/.sim/flash/layout.tmp";
+inline constexpr const char *kFlashLockLogPath = "/.sim/flash/lock.log";
+inline constexpr const char *kProcMtdPath = "/proc/mtd";
+inline constexpr const char *kFaultDir = "/.sim/faults";
+inline constexpr const char *kCall405AnswerPath = "/.sim/kernel/call405";
+inline constexpr const char *kCall405LogPath = "/.sim/kernel/call405.log";
+inline constexpr const char *kDiskTableDir = "/.sim/disks";
+/* Where the FIS directory lives: the device of this name in the layout. */
+inline constexpr const char *kFisDirectoryName = "FIS Directory";
+
+} // namespace tarnsim
+
+#endif
