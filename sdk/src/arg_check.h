@@ -25,7 +25,7 @@ template <typename T> inline int arg_value(T value) {
  * value, records the bad-parameter code at the caller's position and yields true.
  * Write null checks as "((void *)0) != name": that is the text the log carries. */
 #define TLIBC_ARG_INVALID(cond, value)                                                             \
-    (!(cond) ? (syslog(LOG_ERR, "%s:%d Invaild Argument (%s)=[%d]\n", __FILE_NAME__, __LINE__,    \
+    (!(cond) ? (syslog(LOG_ERR, "%s:%d Invaild Argument (%s)=[%d]\n", __FILE_NAME__, __LINE__,     \
                        #cond, ::tarnsdk::arg_value(value)),                                        \
                 TLIBC_ERR_SET(TLIBC_ERR_BAD_PARAMETER), true)                                      \
              : false)

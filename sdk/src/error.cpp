@@ -23,15 +23,25 @@ ErrorRecord gError;
 
 extern "C" {
 
-void TLIBCErrSetEx(int code, const char *szFile, int line) { gError = {code, szFile, line}; }
+void TLIBCErrSetEx(int code, const char *szFile, int line) {
+    gError = {code, szFile, line};
+}
 
-void TLIBCErrSet(int code) { gError = {code, nullptr, 0}; }
+void TLIBCErrSet(int code) {
+    gError = {code, nullptr, 0};
+}
 
-int TLIBCErrGet(void) { return gError.code; }
+int TLIBCErrGet(void) {
+    return gError.code;
+}
 
-const char *TLIBCErrorGetFile(void) { return gError.file; }
+const char *TLIBCErrorGetFile(void) {
+    return gError.file;
+}
 
-int TLIBCErrorGetLine(void) { return gError.line; }
+int TLIBCErrorGetLine(void) {
+    return gError.line;
+}
 
 int TLIBCErrorLogSet(const char *szFile, const char *szText) {
     if (szFile == nullptr || szText == nullptr) {

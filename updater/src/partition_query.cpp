@@ -33,8 +33,8 @@ extern "C" int RCPartitionConfigs(const char *szDisk, int partNo, unsigned long 
     }
     // The disk names come from this program's own fixed table, never from outside input, so
     // the command line is fixed text.
-    std::string command = "/sbin/sfdisk -l -uS -N" + std::to_string(partNo) + " /dev/" +
-                          szDisk + " 2>/dev/null";
+    std::string command =
+        "/sbin/sfdisk -l -uS -N" + std::to_string(partNo) + " /dev/" + szDisk + " 2>/dev/null";
     std::unique_ptr<FILE, decltype(&pclose)> pipe(popen(command.c_str(), "re"), &pclose);
     if (!pipe) {
         return -1;

@@ -26,7 +26,9 @@ std::string join(const char *szDir, const char *szName) {
     return std::string(szDir) + "/" + szName;
 }
 
-bool exists(const std::string &path) { return access(path.c_str(), F_OK) == 0; }
+bool exists(const std::string &path) {
+    return access(path.c_str(), F_OK) == 0;
+}
 
 bool should_decompress(const UPDTPatchVersion &patch, bool decompressFlag) {
     if (decompressFlag) {
@@ -50,8 +52,7 @@ bool should_decompress(const UPDTPatchVersion &patch, bool decompressFlag) {
         TLIBC_LOG_ERR("Failed to statfs %s [%m]", gszVolumePath);
         return false;
     }
-    unsigned long long available =
-        static_cast<unsigned long long>(st.f_bsize) * st.f_bavail / 1024;
+    unsigned long long available = static_cast<unsigned long long>(st.f_bsize) * st.f_bavail / 1024;
     unsigned long long required = static_cast<unsigned long long>(total + kSlackKiB);
     if (available >= required) {
         return true;

@@ -13,8 +13,8 @@ struct PatchFile {
 };
 
 constexpr PatchFile kPatchFiles[] = {
-    {"zImage", false}, {"rd.bin", false}, {"updater", false}, {"VERSION", false},
-    {"boot_cksum.tarn", true},
+    {"zImage", false},  {"rd.bin", false},         {"updater", false},
+    {"VERSION", false}, {"boot_cksum.tarn", true},
 };
 
 } // namespace

@@ -51,7 +51,8 @@ long long file_size(const char *szPath) {
 
 void report_progress(const char *szTarget, long long extractSize) {
     long long percent = extractSize > 0 ? (file_size(szTarget) / 1024) * 100 / extractSize : 0;
-    UPDTSetProgress(UPDT_PHASE_STAGING, static_cast<int>(static_cast<double>(percent) * kExtractShare));
+    UPDTSetProgress(UPDT_PHASE_STAGING,
+                    static_cast<int>(static_cast<double>(percent) * kExtractShare));
 }
 
 } // namespace

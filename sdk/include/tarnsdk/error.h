@@ -61,6 +61,7 @@ int TLIBCErrorLogReset(const char *szFile);
 #define TLIBC_ERR_POS_ARGS TLIBCErrGet(), TLIBCErrorGetFile(), TLIBCErrorGetLine()
 
 /* A diagnostic at priority error that starts with the caller's "%s:%d " position. */
-#define TLIBC_LOG_ERR(fmt, ...) syslog(LOG_ERR, "%s:%d " fmt, __FILE_NAME__, __LINE__, ##__VA_ARGS__)
+#define TLIBC_LOG_ERR(fmt, ...)                                                                    \
+    syslog(LOG_ERR, "%s:%d " fmt, __FILE_NAME__, __LINE__, ##__VA_ARGS__)
 
 #endif
