@@ -113,10 +113,11 @@ TEST_F(SimTest, XzOfTheApplianceUnpacksThePackageArchive) {
     tarnsim::build_package(
         root, "/volume1/upd@te",
         {"buildnumber=\"100\"\n", {{"zImage", "kernel"}}, {{"etc/motd", "hi\n"}}});
-    tarnsim::RunResult result =
-        root.run({"/bin/sh", "-c",
-                  "mkdir /tmp/x && /usr/bin/xz -cd /volume1/upd@te/hda1.tgz > /tmp/hda1.tar && "
-                  "tar -xf /tmp/hda1.tar -C /tmp/x && cat /tmp/x/etc/motd /volume1/upd@te/zImage"});
+    tarnsim::RunResult result = root.run(
+        {"/bin/sh", "-c",
+         "mkdir /tmp/unpacked && /usr/bin/xz -cd /volume1/upd@te/hda1.tgz > /tmp/hda1.tar && "
+         "tar -xf /tmp/hda1.tar -C /tmp/unpacked && cat /tmp/unpacked/etc/motd "
+         "/volume1/upd@te/zImage"});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "hi\nkernel");
 }

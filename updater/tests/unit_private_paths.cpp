@@ -3,11 +3,18 @@
 // namespace with fresh tmpfs mounts on those directories, so the host's files are never touched.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sched.h>
+#include <string>
 #include <sys/mount.h>
 #include <unistd.h>
 
 namespace {
+
+bool holds_working_directory(const std::string &dir) {
+    std::string cwd = std::filesystem::current_path().string();
+    return cwd == dir || cwd.rfind(dir + "/", 0) == 0;
+}
 
 class PrivateAppliancePaths : public ::testing::Environment {
   public:
@@ -18,6 +25,9 @@ class PrivateAppliancePaths : public ::testing::Environment {
         ASSERT_EQ(unshare(CLONE_NEWNS), 0);
         ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
         for (const char *dir : {"/tmp", "/var/log"}) {
+            if (holds_working_directory(dir)) {
+                continue; // a checkout under it must stay reachable for the tests
+            }
             ASSERT_EQ(mount("tmpfs", dir, "tmpfs", 0, "size=256M,mode=1777"), 0) << dir;
         }
     }
