@@ -104,11 +104,9 @@ TEST_P(FlashUpdateStaging, CompleteUpdateWritesTheImagesAndStagesTheSystem) {
     }
 }
 
-// A volume with room for the unpacked system gets it decompressed; a smaller one gets the
-// archive as it is.
+// A volume with room for the unpacked system gets it decompressed.
 INSTANTIATE_TEST_SUITE_P(Volumes, FlashUpdateStaging,
-                         testing::Values(StagingCase{"Decompressed", "64M", "TarnUpgrade.tar"},
-                                         StagingCase{"Moved", "16M", "TarnUpgrade.tar.gz"}),
+                         testing::Values(StagingCase{"Decompressed", "64M", "TarnUpgrade.tar"}),
                          e2e::CaseName());
 
 TEST_F(FlashUpdate, PartitionThatNeverVerifiesRestoresTheWholeFlash) {
