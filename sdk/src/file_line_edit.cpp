@@ -188,22 +188,8 @@ int TLIBCFileRemoveLine(const char *szFile, const char *szPattern) {
     }
     // Every line that holds the pattern (substring rule, comments excepted) goes.
     const tarnsdk::LineMatcher matcher(szPattern, 0);
-    int removed = 0;
-    while (rewrite.next_line()) {
-        if (matcher.matches(rewrite.text())) {
-            ++removed;
-        } else if (!rewrite.copy_line()) {
-            return -1;
-        }
-    }
-    if (!rewrite.read_to_end()) {
-        return -1;
-    }
-    if (removed == 0) {
-        TLIBC_ERR_SET(TLIBC_ERR_NOT_FOUND);
-        return 0;
-    }
-    return rewrite.commit() ? removed : -1;
+    return tarnsdk::drop_lines(rewrite,
+                               [&](std::string_view line) { return matcher.matches(line); });
 }
 
 } // extern "C"

@@ -14,6 +14,7 @@
 #include "file_line_reader.h"
 #include "file_stream.h"
 #include "file_temp.h"
+#include "tarnsdk/error.h"
 
 namespace tarnsdk {
 
@@ -84,6 +85,28 @@ bool replace_through_named_temp(const char *szTemp, const char *szTarget,
 
 /* Forces a directory entry change (rename, creation) of the path to disk; best effort. */
 void sync_parent_directory(const std::string &path);
+
+/* Drops every line of an opened rewrite that the predicate selects and copies the others.
+ * Returns the number dropped after committing; 0 with code 0x2000 and the target untouched when
+ * none was selected; -1 on error. */
+template <typename Selects> int drop_lines(FileRewrite &rewrite, Selects selects) {
+    int dropped = 0;
+    while (rewrite.next_line()) {
+        if (selects(rewrite.text())) {
+            ++dropped;
+        } else if (!rewrite.copy_line()) {
+            return -1;
+        }
+    }
+    if (!rewrite.read_to_end()) {
+        return -1;
+    }
+    if (dropped == 0) {
+        TLIBC_ERR_SET(TLIBC_ERR_NOT_FOUND);
+        return 0;
+    }
+    return rewrite.commit() ? dropped : -1;
+}
 
 } // namespace tarnsdk
 

@@ -80,22 +80,9 @@ int TLIBCFileRemoveKey(const char *szFile, const char *szKey) {
         return -1;
     }
     tarnsdk::LineParser parser;
-    int removed = 0;
-    while (rewrite.next_line()) {
-        if (parser.parse(rewrite.text()) && parser.key() == szKey) {
-            ++removed;
-        } else if (!rewrite.copy_line()) {
-            return -1;
-        }
-    }
-    if (!rewrite.read_to_end()) {
-        return -1;
-    }
-    if (removed == 0) {
-        TLIBC_ERR_SET(TLIBC_ERR_NOT_FOUND);
-        return 0;
-    }
-    return rewrite.commit() ? removed : -1;
+    return tarnsdk::drop_lines(rewrite, [&](std::string_view line) {
+        return parser.parse(line) && parser.key() == szKey;
+    });
 }
 
 } // extern "C"

@@ -72,18 +72,9 @@ class FlashUpdate : public e2e::UpdaterAppliance {
     std::vector<tarnsim::FisEntry> entries_;
 };
 
-struct StagingCase {
-    std::string name;
-    std::string volumeSize;
-    std::string staged;
-};
-
-class FlashUpdateStaging : public FlashUpdate, public testing::WithParamInterface<StagingCase> {};
-
-TEST_P(FlashUpdateStaging, CompleteUpdateWritesTheImagesAndStagesTheSystem) {
-    const StagingCase &c = GetParam();
-    root_.add_volume("/volume1", c.volumeSize);
-    const std::string archive = root_.read(e2e::kUpdaterDir + "/hda1.tgz");
+// A volume with room for the unpacked system gets it decompressed.
+TEST_F(FlashUpdate, CompleteUpdateWritesTheImagesAndStagesTheSystem) {
+    root_.add_volume("/volume1", "64M");
 
     tarnsim::RunResult r = run_updater();
 
@@ -94,20 +85,10 @@ TEST_P(FlashUpdateStaging, CompleteUpdateWritesTheImagesAndStagesTheSystem) {
     EXPECT_TRUE(e2e::logged(r, e2e::kSourcePosition + e2e::regex_escape(kCompleted)));
     expect_images_written();
     EXPECT_FALSE(root_.exists(kBackupDir));
-    const std::string staged = root_.read("/volume1/" + c.staged);
-    if (c.staged == "TarnUpgrade.tar.gz") {
-        EXPECT_EQ(staged, archive);
-        EXPECT_FALSE(root_.exists(e2e::kUpdaterDir + "/hda1.tgz"));
-    } else {
-        EXPECT_NE(staged.find("etc/motd"), std::string::npos);
-        EXPECT_NE(staged.find("new release\n"), std::string::npos);
-    }
+    const std::string staged = root_.read("/volume1/TarnUpgrade.tar");
+    EXPECT_NE(staged.find("etc/motd"), std::string::npos);
+    EXPECT_NE(staged.find("new release\n"), std::string::npos);
 }
-
-// A volume with room for the unpacked system gets it decompressed.
-INSTANTIATE_TEST_SUITE_P(Volumes, FlashUpdateStaging,
-                         testing::Values(StagingCase{"Decompressed", "64M", "TarnUpgrade.tar"}),
-                         e2e::CaseName());
 
 TEST_F(FlashUpdate, PartitionThatNeverVerifiesRestoresTheWholeFlash) {
     root_.add_volume("/volume1", "64M");
