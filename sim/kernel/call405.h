@@ -7,7 +7,8 @@ namespace tarnsim {
 inline constexpr long kFlashDriverBufferCall = 405;
 
 /* Logs the call and answers as the root's answer file says ("ok", "enosys" or an errno
-   number); without that file like a kernel that lacks the call (ENOSYS). */
+   number); without that file like a kernel that lacks the call (ENOSYS). A release answer
+   file, when present, answers the release calls. */
 long flash_driver_buffer_call(long reserve);
 
 } // namespace tarnsim

@@ -11,6 +11,8 @@ inline constexpr const char *kFlashLockLogPath = "/.sim/flash/lock.log";
 inline constexpr const char *kProcMtdPath = "/proc/mtd";
 inline constexpr const char *kFaultDir = "/.sim/faults";
 inline constexpr const char *kCall405AnswerPath = "/.sim/kernel/call405";
+/* When present, answers the release calls instead of kCall405AnswerPath. */
+inline constexpr const char *kCall405ReleaseAnswerPath = "/.sim/kernel/call405.release";
 inline constexpr const char *kCall405LogPath = "/.sim/kernel/call405.log";
 inline constexpr const char *kDiskTableDir = "/.sim/disks";
 /* Where the FIS directory lives: the device of this name in the layout. */

@@ -30,6 +30,13 @@ INSTANTIATE_TEST_SUITE_P(Answers, Call405,
                              return std::string(param.param.name);
                          });
 
+TEST_F(FlashSimTest, ReleaseAnswerFileAnswersOnlyTheRelease) {
+    root.write("/.sim/kernel/call405", "ok\n");
+    root.write("/.sim/kernel/call405.release", "5\n");
+    tarnsim::RunResult result = sh("kernel_probe call405 1; kernel_probe call405 0");
+    EXPECT_EQ(result.out, "ok\nerror 5\n");
+}
+
 TEST_F(FlashSimTest, OtherArgumentsAndOtherCalls) {
     tarnsim::RunResult result = sh("kernel_probe call405 7; kernel_probe syscall getpid");
     EXPECT_EQ(result.out, "error 38\nok\n");
