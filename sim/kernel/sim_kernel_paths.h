@@ -15,6 +15,9 @@ inline constexpr const char *kCall405AnswerPath = "/.sim/kernel/call405";
 inline constexpr const char *kCall405ReleaseAnswerPath = "/.sim/kernel/call405.release";
 inline constexpr const char *kCall405LogPath = "/.sim/kernel/call405.log";
 inline constexpr const char *kDiskTableDir = "/.sim/disks";
+/* When this directory exists, every process that ends through exit() leaves its peak resident
+   size there (peak_rss.cpp). */
+inline constexpr const char *kPeakRssDir = "/.sim/rss";
 /* Where the FIS directory lives: the device of this name in the layout. */
 inline constexpr const char *kFisDirectoryName = "FIS Directory";
 

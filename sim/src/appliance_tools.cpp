@@ -15,7 +15,7 @@ struct ApplianceTool {
     std::string_view path;    /* where the appliance keeps it */
 };
 
-constexpr std::array<ApplianceTool, 7> kApplianceTools = {{
+constexpr std::array<ApplianceTool, 8> kApplianceTools = {{
     {"ps", "sim_ps", "/bin/ps"},
     {"get_key_value", "get_key_value", "/bin/get_key_value"},
     {"flash_erase", "sim_flash_erase", "/usr/tarn/bin/flash_erase"},
@@ -23,6 +23,7 @@ constexpr std::array<ApplianceTool, 7> kApplianceTools = {{
     {"nanddump", "sim_nanddump", "/usr/tarn/bin/nanddump"},
     {"cksum", "sim_cksum", "/usr/bin/cksum"},
     {"sfdisk", "sim_sfdisk", "/sbin/sfdisk"},
+    {"xz", "sim_xz", "/usr/bin/xz"},
 }};
 
 } // namespace

@@ -63,18 +63,14 @@ std::string flash_image_bytes(unsigned index, std::size_t length) {
     return bytes;
 }
 
-std::string fis_directory_bytes(const std::vector<FisEntry> &entries, std::uint32_t size) {
-    if ((entries.size() + 1) * kFisEntrySize > size) {
-        throw std::runtime_error("FIS directory does not fit its partition");
-    }
-    std::string bytes(size, static_cast<char>(0xFF));
+std::string fis_entry_bytes(const std::vector<FisEntry> &entries) {
+    std::string bytes(entries.size() * kFisEntrySize, '\0');
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const FisEntry &entry = entries[i];
         if (entry.name.size() >= kFisNameSize) {
             throw std::runtime_error("FIS name too long: " + entry.name);
         }
         std::size_t at = i * kFisEntrySize;
-        std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), kFisEntrySize, '\0');
         std::copy(entry.name.begin(), entry.name.end(),
                   bytes.begin() + static_cast<std::ptrdiff_t>(at));
         put_le32(bytes, at + 16, entry.flashBase);
@@ -85,9 +81,36 @@ std::string fis_directory_bytes(const std::vector<FisEntry> &entries, std::uint3
     return bytes;
 }
 
+std::string fis_directory_bytes(const std::vector<FisEntry> &entries, std::uint32_t size) {
+    if ((entries.size() + 1) * kFisEntrySize > size) {
+        throw std::runtime_error("FIS directory does not fit its partition");
+    }
+    std::string bytes = fis_entry_bytes(entries);
+    bytes.resize(size, static_cast<char>(0xFF));
+    return bytes;
+}
+
+std::string flash_layout_text(const std::vector<FisEntry> &entries, std::uint32_t eraseSize) {
+    std::string layout;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const FisEntry &entry = entries[i];
+        layout += "mtd" + std::to_string(i) + " " + hex8(entry.flashBase) + " " + hex8(entry.size) +
+                  " " + hex8(eraseSize) + " " + entry.name + "\n";
+    }
+    return layout;
+}
+
+std::string proc_mtd_text(const std::vector<FisEntry> &entries, std::uint32_t eraseSize) {
+    std::string text = "dev:    size   erasesize  name\n";
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        text += "mtd" + std::to_string(i) + ": " + hex8(entries[i].size) + " " + hex8(eraseSize) +
+                " \"" + entries[i].name + "\"\n";
+    }
+    return text;
+}
+
 std::vector<FisEntry> install_flash_model(const SimRoot &root, const FlashModel &model) {
     std::vector<FisEntry> entries;
-    std::string layout;
     std::uint32_t base = 0;
     for (std::size_t i = 0; i < model.partitions.size(); ++i) {
         const FlashPartitionSpec &part = model.partitions[i];
@@ -95,8 +118,6 @@ std::vector<FisEntry> install_flash_model(const SimRoot &root, const FlashModel 
             throw std::runtime_error("bad flash partition " + part.name);
         }
         entries.push_back({part.name, base, part.size, part.dataLength});
-        layout += "mtd" + std::to_string(i) + " " + hex8(base) + " " + hex8(part.size) + " " +
-                  hex8(model.eraseSize) + " " + part.name + "\n";
         base += part.size;
     }
     for (std::size_t i = 0; i < model.partitions.size(); ++i) {
@@ -110,7 +131,7 @@ std::vector<FisEntry> install_flash_model(const SimRoot &root, const FlashModel 
         }
         root.write("/dev/mtd" + std::to_string(i), contents);
     }
-    root.write(kFlashLayoutPath, layout);
+    root.write(kFlashLayoutPath, flash_layout_text(entries, model.eraseSize));
     return entries;
 }
 

@@ -43,8 +43,17 @@ std::ostream &operator<<(std::ostream &out, const FisEntry &entry);
 /* Image bytes of partition index i of a model: a pattern that differs per partition. */
 std::string flash_image_bytes(unsigned index, std::size_t length);
 
+/* 256-byte little-endian entries alone: no 0xFF entry ends them. */
+std::string fis_entry_bytes(const std::vector<FisEntry> &entries);
+
 /* 256-byte little-endian entries, an 0xFF entry after them, padded with 0xFF to size. */
 std::string fis_directory_bytes(const std::vector<FisEntry> &entries, std::uint32_t size);
+
+/* Flash layout lines of entries that are /dev/mtd0 onwards in this order. */
+std::string flash_layout_text(const std::vector<FisEntry> &entries, std::uint32_t eraseSize);
+
+/* The /proc/mtd that the kernel shows for entries that are /dev/mtd0 onwards in this order. */
+std::string proc_mtd_text(const std::vector<FisEntry> &entries, std::uint32_t eraseSize);
 
 /* Writes the devices, the directory and the flash layout into the root; answers the
    directory entries it wrote. Throws std::runtime_error. */

@@ -2,8 +2,6 @@
 
 #include "process_run.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -48,21 +46,31 @@ std::string unescape_octal(const std::string &text) {
     return out;
 }
 
+fs::path make_scratch_directory() {
+    std::string pattern = (fs::temp_directory_path() / "tarnsim-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    return pattern;
+}
+
 } // namespace
 
 std::ostream &operator<<(std::ostream &out, const SyslogRecord &record) {
     return out << "<" << record.severity << ">" << record.message;
 }
 
-SimRoot::SimRoot() {
-    std::string pattern = (fs::temp_directory_path() / "tarnsim-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("mkdtemp failed");
-    }
-    base_ = pattern;
-    root_ = base_ / "root";
+SimRoot::SimRoot() : base_(make_scratch_directory()), root_(base_ / "root") {
     fs::create_directory(root_);
     fs::permissions(root_, fs::perms(0755));
+}
+
+SimRoot::SimRoot(const fs::path &existingRoot)
+    : base_(make_scratch_directory()), root_(fs::absolute(existingRoot)) {
+    if (!fs::is_directory(root_)) {
+        fs::remove_all(base_);
+        throw std::runtime_error("not a directory: " + root_.string());
+    }
 }
 
 SimRoot::~SimRoot() {
@@ -173,13 +181,6 @@ fs::path build_dir() {
         return dir;
     }
     return fs::read_symlink("/proc/self/exe").parent_path().parent_path();
-}
-
-void require_root() {
-    if (::geteuid() != 0) {
-        GTEST_SKIP()
-            << "needs root: the emulated appliance uses namespaces, chroot and loop devices";
-    }
 }
 
 std::vector<std::string> host_mounts_under(const fs::path &dir) {

@@ -37,6 +37,9 @@ class SimRoot {
   public:
     /* A new empty root in a temporary directory. Throws std::runtime_error. */
     SimRoot();
+    /* Works on an existing root directory that the caller keeps: only the scratch directory of
+       the runs' logs is removed at the end. Throws std::runtime_error. */
+    explicit SimRoot(const std::filesystem::path &existingRoot);
     /* Removes the root, unless something is still mounted inside it (then it stays, with a
        message on standard error, so nothing mounted is ever deleted through). */
     ~SimRoot();
@@ -74,7 +77,7 @@ class SimRoot {
     RunResult run(const std::vector<std::string> &argv, const RunOptions &options = {}) const;
 
   private:
-    std::filesystem::path base_; /* temporary directory holding the root and the log file */
+    std::filesystem::path base_; /* temporary directory holding the log file (and a new root) */
     std::filesystem::path root_;
     std::vector<std::string> setupArgs_;
 };
@@ -84,7 +87,7 @@ class SimRoot {
 std::filesystem::path build_dir();
 
 /* Marks the current test skipped unless the process runs as root; call it from SetUp(), where
-   a skip also keeps the test body from running. */
+   a skip also keeps the test body from running. Defined in the test library (require_root.cpp). */
 void require_root();
 
 /* Mount points on the host at or below a directory (from /proc/self/mountinfo). */

@@ -122,4 +122,17 @@ TEST_F(SimTest, XzOfTheApplianceUnpacksThePackageArchive) {
     EXPECT_EQ(result.out, "hi\nkernel");
 }
 
+TEST_F(SimTest, XzOfTheApplianceRefusesWhatIsNotWholeXzData) {
+    tarnsim::build_package(root, "/volume1/upd@te", {"buildnumber=\"100\"\n", {}, {}});
+    const std::string archive = root.read("/volume1/upd@te/hda1.tgz");
+    root.write("/tmp/text", "not an archive\n");
+    root.write("/tmp/truncated", archive.substr(0, archive.size() / 2));
+    for (const char *file : {"/tmp/text", "/tmp/truncated", "/tmp/missing"}) {
+        SCOPED_TRACE(file);
+        tarnsim::RunResult result = root.run({"/usr/bin/xz", "-cd", file});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_NE(result.err.find(std::string("xz: ") + file + ": "), std::string::npos);
+    }
+}
+
 } // namespace

@@ -101,18 +101,22 @@ INSTANTIATE_TEST_SUITE_P(Options, SimPs, testing::Values("", "-I", "-Iwww"));
 
 TEST_F(SimTest, PsCutsLinesAt80ColumnsUnlessWide) {
     const std::string marker(200, 'x');
+    /* The inner shell's line is found by its id: a child it forks for sleep carries the same
+       command line until it execs. */
     tarnsim::RunResult result = root.run(
         {"/bin/sh", "-c",
-         "sh -c 'touch /tmp/ready; sleep 30; true' " + marker +
-             " & until [ -e /tmp/ready ]; do :; done; /bin/ps -I; /bin/ps -Iwww; kill $!"});
+         "sh -c 'echo $$ >/tmp/pid; sleep 30; true' " + marker +
+             " & until [ -s /tmp/pid ]; do :; done; cat /tmp/pid; /bin/ps -I; /bin/ps -Iwww; "
+             "kill $!"});
     ASSERT_EQ(result.status, 0) << result.err;
-    std::vector<std::size_t> widths;
     std::istringstream lines(result.out);
+    std::string pid;
+    std::getline(lines, pid);
+    const std::regex innerShell("^ *" + pid + " .*");
+    std::vector<std::size_t> widths;
     std::string line;
     while (std::getline(lines, line)) {
-        /* The inner shell, not the outer one whose command line holds the whole script. */
-        if (line.find("/bin/sh") == std::string::npos &&
-            line.find("sleep 30; true") != std::string::npos) {
+        if (std::regex_match(line, innerShell)) {
             widths.push_back(line.size());
         }
     }

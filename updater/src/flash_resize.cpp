@@ -98,14 +98,16 @@ bool is_fixed_partition(const char *szPart) {
     return false;
 }
 
-int adjust_partition_sizes(PATCHINFO *pEntries, int count, uint32_t eraseBlock) {
-    constexpr const char *kLabel = "ErrUPDTAdjustPartitionSize";
+namespace {
+
+/* Grow pass: lends blocks until no entry has a negative balance; false when some entry finds
+ * no lender with a spare block. */
+bool lend_blocks(PATCHINFO *pEntries, int count) {
     for (int i = 0; i < count; ++i) {
         while (pEntries[i].balance < 0) {
             int lender = find_lender(pEntries, count, i);
             if (lender < 0 || pEntries[lender].balance < 1) {
-                UPDT_FLASH_LOG(kLabel, "negative balance");
-                return -1;
+                return false;
             }
             --pEntries[lender].balance;
             --pEntries[lender].adjust;
@@ -113,6 +115,12 @@ int adjust_partition_sizes(PATCHINFO *pEntries, int count, uint32_t eraseBlock) 
             ++pEntries[i].adjust;
         }
     }
+    return true;
+}
+
+/* Shift pass over the table up to its empty entry: 0, or -1 (logged) when a partition would
+ * leave the flash address range. */
+int shift_partitions(PATCHINFO *pEntries, uint32_t eraseBlock) {
     int64_t shift = 0;
     for (PATCHINFO *pEntry = pEntries; pEntry->part != nullptr; ++pEntry) {
         if (is_fixed_partition(pEntry->part) || (shift == 0 && pEntry->adjust == 0)) {
@@ -121,7 +129,8 @@ int adjust_partition_sizes(PATCHINFO *pEntries, int count, uint32_t eraseBlock) 
         int64_t start = pEntry->start + shift * eraseBlock;
         int64_t size = pEntry->size + static_cast<int64_t>(pEntry->adjust) * eraseBlock;
         if (start < 0 || size < 0 || start + size > kFlashAddressEnd) {
-            UPDT_FLASH_LOG(kLabel, "partition [%s] leaves the flash address range", pEntry->part);
+            UPDT_FLASH_LOG("ErrUPDTAdjustPartitionSize",
+                           "partition [%s] leaves the flash address range", pEntry->part);
             return -1;
         }
         pEntry->fneedupdate = 1;
@@ -130,6 +139,16 @@ int adjust_partition_sizes(PATCHINFO *pEntries, int count, uint32_t eraseBlock) 
         shift += pEntry->adjust;
     }
     return 0;
+}
+
+} // namespace
+
+int adjust_partition_sizes(PATCHINFO *pEntries, int count, uint32_t eraseBlock) {
+    if (!lend_blocks(pEntries, count)) {
+        UPDT_FLASH_LOG("ErrUPDTAdjustPartitionSize", "negative balance");
+        return -1;
+    }
+    return shift_partitions(pEntries, eraseBlock);
 }
 
 int check_resize(const PATCHINFO *pPlan, int count, const std::vector<bool> &hasImage,
@@ -144,7 +163,12 @@ int check_resize(const PATCHINFO *pPlan, int count, const std::vector<bool> &has
     }
     std::vector<PATCHINFO> trial(pPlan, pPlan + count);
     trial.push_back(PATCHINFO{});
-    if (adjust_partition_sizes(trial.data(), count, eraseBlock) != 0) {
+    if (!lend_blocks(trial.data(), count)) {
+        // Without a lender the apply's own resize step fails, after the backup and before
+        // anything is written, and says so.
+        return 0;
+    }
+    if (shift_partitions(trial.data(), eraseBlock) != 0) {
         return -1;
     }
     for (int i = 0; i < count; ++i) {

@@ -20,7 +20,8 @@ int adjust_partition_sizes(PATCHINFO *pEntries, int count, uint32_t eraseBlock);
 /* Runs the resize step on a copy of the plan and checks its outcome: no fixed partition needs
  * to grow, every partition it moves or resizes has its image in the package (hasImage, one flag
  * per plan entry), and no partition it moves or resizes overlaps another one of the directory.
- * 0, or -1 with the reason logged. */
+ * 0, or -1 with the reason logged. A plan without a partition to lend a block passes: the
+ * apply's resize step reports it. */
 int check_resize(const PATCHINFO *pPlan, int count, const std::vector<bool> &hasImage,
                  const TARN_FIS_ENTRY *pEntries, int cEntries, uint32_t eraseBlock);
 

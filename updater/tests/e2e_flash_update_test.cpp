@@ -2,52 +2,30 @@
 // land in their partitions and the directory, the system archive is staged, and a partition that
 // will not take its image puts the whole flash back as it was.
 #include <map>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "e2e_support.h"
-#include "flash_model.h"
+#include "e2e_flash_support.h"
 
 namespace {
 
-const std::string kBackupDir = e2e::kUpdaterDir + "/b@ckup";
-const std::string kCompleted = "Congratulation!! The update has been completed!!";
+using e2e::kDirectoryDevice;
+using e2e::kRamdiskDevice;
+using e2e::kZImageDevice;
+
 const std::string kZImage(1000, 'z');
 const std::string kRamdisk(1500, 'r');
-/* Devices of the standard model: zImage, rd.gz and the FIS directory. */
-const std::string kZImageDevice = "/dev/mtd1";
-const std::string kRamdiskDevice = "/dev/mtd2";
-const std::string kDirectoryDevice = "/dev/mtd5";
-constexpr int kDeviceCount = 6;
 
-class FlashUpdate : public e2e::UpdaterAppliance {
+class FlashUpdate : public e2e::FlashAppliance {
   protected:
     void SetUp() override {
-        e2e::UpdaterAppliance::SetUp();
+        e2e::FlashAppliance::SetUp();
         if (IsSkipped()) {
             return;
         }
-        entries_ = tarnsim::install_flash_model(root_, tarnsim::standard_flash_model());
-        tarnsim::PackageSpec package;
-        package.version = e2e::key_value_text(e2e::package_release());
-        package.images = {{"zImage", kZImage}, {"rd.bin", kRamdisk}};
-        package.system = {{"etc/motd", "new release\n"}};
-        tarnsim::build_package(root_, e2e::kUpdaterDir, package);
-        // Settings of the installed release, for the migration that follows the staging.
-        root_.write("/etc/tarninfo.conf", "configured=\"yes\"\n");
-    }
-
-    std::map<std::string, std::string> flash_contents() const {
-        std::map<std::string, std::string> contents;
-        for (int i = 0; i < kDeviceCount; ++i) {
-            const std::string device = "/dev/mtd" + std::to_string(i);
-            contents[device] = root_.read(device);
-        }
-        return contents;
-    }
-
-    void inject(const std::string &kind, const std::string &device, int count) const {
-        root_.write("/.sim/faults/" + kind + "/" + device.substr(5), std::to_string(count) + "\n");
+        build_flash_package({{"zImage", kZImage}, {"rd.bin", kRamdisk}});
     }
 
     /* The directory before the run with the two images' new data lengths. */
@@ -68,30 +46,50 @@ class FlashUpdate : public e2e::UpdaterAppliance {
         EXPECT_EQ(root_.read(kRamdiskDevice).substr(0, kRamdisk.size()), kRamdisk);
         EXPECT_EQ(tarnsim::read_fis_directory(root_, kDirectoryDevice), updated_entries());
     }
-
-    std::vector<tarnsim::FisEntry> entries_;
 };
 
 // A volume with room for the unpacked system gets it decompressed.
 TEST_F(FlashUpdate, CompleteUpdateWritesTheImagesAndStagesTheSystem) {
-    root_.add_volume("/volume1", "64M");
-
     tarnsim::RunResult r = run_updater();
 
     ASSERT_EQ(r.status, 0) << testing::PrintToString(e2e::messages_of(r));
     // The final record overwrites the longer "C:100:" one in place, so two more blanks remain.
     EXPECT_EQ(root_.read("/tmp/update.progress"), "R:0:        ");
-    EXPECT_NE(root_.read("/var/log/tarnupdate.log").find(kCompleted + "\n"), std::string::npos);
-    EXPECT_TRUE(e2e::logged(r, e2e::kSourcePosition + e2e::regex_escape(kCompleted)));
+    EXPECT_NE(root_.read("/var/log/tarnupdate.log").find(e2e::kCompleted + "\n"),
+              std::string::npos);
+    EXPECT_TRUE(e2e::logged(r, e2e::kSourcePosition + e2e::regex_escape(e2e::kCompleted)));
     expect_images_written();
-    EXPECT_FALSE(root_.exists(kBackupDir));
+    EXPECT_FALSE(root_.exists(e2e::kFlashBackupDir));
     const std::string staged = root_.read("/volume1/TarnUpgrade.tar");
     EXPECT_NE(staged.find("etc/motd"), std::string::npos);
     EXPECT_NE(staged.find("new release\n"), std::string::npos);
 }
 
+// The backup copies each partition with dd; a dd that notes the progress file before it copies
+// shows the value left by the copy before: 20 from the flash method, then one step of 5 for each
+// of the six directory entries.
+TEST_F(FlashUpdate, BackupAdvancesTheProgressOncePerDirectoryEntry) {
+    const std::string seen = "/tmp/progress-before-dd";
+    root_.write("/bin/dd",
+                "#!/bin/sh\ncat /tmp/update.progress >> " + seen + "\necho >> " + seen +
+                    "\nexec /bin/busybox dd \"$@\"\n",
+                0755);
+
+    tarnsim::RunResult r = run_updater();
+
+    ASSERT_EQ(r.status, 0) << testing::PrintToString(e2e::messages_of(r));
+    std::vector<std::string> records;
+    std::istringstream lines(root_.read(seen));
+    const std::regex record(R"(([A-Z]:-?\d+):\s*)");
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(line, match, record)) << line;
+        records.push_back(match[1]);
+    }
+    EXPECT_EQ(records, (std::vector<std::string>{"P:20", "P:30", "P:35", "P:40", "P:45", "P:50"}));
+}
+
 TEST_F(FlashUpdate, PartitionThatNeverVerifiesRestoresTheWholeFlash) {
-    root_.add_volume("/volume1", "64M");
     const std::map<std::string, std::string> before = flash_contents();
     inject("write_corrupt", kZImageDevice, 3);
 
@@ -100,29 +98,25 @@ TEST_F(FlashUpdate, PartitionThatNeverVerifiesRestoresTheWholeFlash) {
     EXPECT_EQ(r.status, 20) << testing::PrintToString(e2e::messages_of(r));
     EXPECT_EQ(root_.read("/tmp/update.progress"), "P:-20:      ");
     EXPECT_TRUE(e2e::logged(r, e2e::kSourcePosition + "fail to patch new binaries!!"));
-    EXPECT_FALSE(e2e::logged(r, ".*" + e2e::regex_escape(kCompleted)));
-    EXPECT_TRUE(flash_contents() == before) << "flash differs after the rollback";
+    EXPECT_FALSE(e2e::logged(r, ".*" + e2e::regex_escape(e2e::kCompleted)));
+    expect_flash_unchanged(before);
     EXPECT_EQ(tarnsim::read_fis_directory(root_, kDirectoryDevice), entries_);
-    EXPECT_FALSE(root_.exists(kBackupDir));
-    EXPECT_FALSE(root_.exists("/volume1/TarnUpgrade.tar"));
-    EXPECT_FALSE(root_.exists("/volume1/TarnUpgrade.tar.gz"));
+    expect_nothing_staged();
 }
 
 TEST_F(FlashUpdate, WriteThatFailsOnceIsRetriedAndTheUpdateCompletes) {
-    root_.add_volume("/volume1", "64M");
     inject("write_corrupt", kZImageDevice, 1);
 
     tarnsim::RunResult r = run_updater();
 
     ASSERT_EQ(r.status, 0) << testing::PrintToString(e2e::messages_of(r));
-    EXPECT_EQ(root_.read("/.sim/faults/write_corrupt/mtd1"), "0\n");
+    EXPECT_EQ(injections_left("write_corrupt", kZImageDevice), 0);
     EXPECT_EQ(root_.read("/tmp/update.progress"), "R:0:        ");
     expect_images_written();
-    EXPECT_FALSE(root_.exists(kBackupDir));
+    EXPECT_FALSE(root_.exists(e2e::kFlashBackupDir));
 }
 
 TEST_F(FlashUpdate, UnreadableDirectoryEndsWith18BeforeAnythingIsWritten) {
-    root_.add_volume("/volume1", "64M");
     const std::map<std::string, std::string> before = flash_contents();
     inject("open_fail", kDirectoryDevice, 10);
 
@@ -131,9 +125,8 @@ TEST_F(FlashUpdate, UnreadableDirectoryEndsWith18BeforeAnythingIsWritten) {
     EXPECT_EQ(r.status, 18) << testing::PrintToString(e2e::messages_of(r));
     EXPECT_EQ(root_.read("/tmp/update.progress"), "P:-18:      ");
     EXPECT_TRUE(e2e::logged(r, e2e::kSourcePosition + "fail to get partition info"));
-    EXPECT_TRUE(flash_contents() == before) << "flash written although the directory was unread";
-    EXPECT_FALSE(root_.exists(kBackupDir));
-    EXPECT_FALSE(root_.exists("/volume1/TarnUpgrade.tar"));
+    expect_flash_unchanged(before);
+    expect_nothing_staged();
 }
 
 } // namespace

@@ -25,6 +25,7 @@ struct FakeState {
     bool active = false;
     std::map<std::pair<dev_t, ino_t>, FakeDevice> devices;
     std::vector<MtdRequest> requests;
+    std::function<void(const MtdRequest &)> observer;
 };
 
 FakeState &state() {
@@ -39,6 +40,13 @@ FakeDevice *device_of(int fd) {
     }
     auto found = state().devices.find({st.st_dev, st.st_ino});
     return found == state().devices.end() ? nullptr : &found->second;
+}
+
+void record(const MtdRequest &request) {
+    state().requests.push_back(request);
+    if (state().observer) {
+        state().observer(request);
+    }
 }
 
 int fail(int error) {
@@ -63,7 +71,7 @@ int erase(int fd, FakeDevice &device, const erase_info_user &range) {
 }
 
 int serve(int fd, FakeDevice &device, unsigned long request, void *arg) {
-    MtdRequest record{device.path, request, {}, {}, {}};
+    MtdRequest served{device.path, request, {}, {}, {}};
     switch (request) {
     case MEMGETINFO: {
         struct stat st {};
@@ -76,26 +84,26 @@ int serve(int fd, FakeDevice &device, unsigned long request, void *arg) {
         info.erasesize = device.eraseSize;
         info.writesize = 1;
         *static_cast<mtd_info_user *>(arg) = info;
-        state().requests.push_back(record);
+        record(served);
         return 0;
     }
     case MEMERASE:
-        record.range = *static_cast<erase_info_user *>(arg);
-        state().requests.push_back(record);
-        return erase(fd, device, record.range);
+        served.range = *static_cast<erase_info_user *>(arg);
+        record(served);
+        return erase(fd, device, served.range);
     case MEMLOCK:
     case MEMUNLOCK:
-        record.range = *static_cast<erase_info_user *>(arg);
-        state().requests.push_back(record);
+        served.range = *static_cast<erase_info_user *>(arg);
+        record(served);
         return 0;
     case TARN_MTD_MODIFY_PARTITION_SIZE:
-        record.geometry = *static_cast<TARN_MTD_PART_GEOMETRY *>(arg);
-        state().requests.push_back(record);
+        served.geometry = *static_cast<TARN_MTD_PART_GEOMETRY *>(arg);
+        record(served);
         // The partition now spans its new size.
-        return ftruncate(fd, record.geometry.ulSize);
+        return ftruncate(fd, served.geometry.ulSize);
     case TARN_MTD_MODIFY_FIS_ENTRY:
-        record.fisEntry = *static_cast<TARN_FIS_ENTRY_UPDATE *>(arg);
-        state().requests.push_back(record);
+        served.fisEntry = *static_cast<TARN_FIS_ENTRY_UPDATE *>(arg);
+        record(served);
         return 0;
     default:
         return fail(ENOTTY);
@@ -130,6 +138,10 @@ void FakeMtd::fail_erases(const std::string &path, int count) {
             device.failingErases = count;
         }
     }
+}
+
+void FakeMtd::on_request(std::function<void(const MtdRequest &)> observer) {
+    state().observer = std::move(observer);
 }
 
 const std::vector<MtdRequest> &FakeMtd::requests() const {

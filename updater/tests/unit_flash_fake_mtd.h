@@ -5,6 +5,7 @@
 #define UPDATER_TESTS_UNIT_FLASH_FAKE_MTD_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ class FakeMtd {
     void add(const std::string &path, uint32_t eraseSize);
     /* The next count erase requests on the file fail with EIO. */
     void fail_erases(const std::string &path, int count);
+    /* Called with each request as it reaches a device, before the device answers it. */
+    void on_request(std::function<void(const MtdRequest &)> observer);
     /* Requests served so far, in order. */
     const std::vector<MtdRequest> &requests() const;
     /* Requests of one kind, in order. */

@@ -1,0 +1,157 @@
+// Staging of a complete update on the first volume: the system archive decompressed when the
+// volume has room for what the package announces (or when asked to), moved as it is otherwise;
+// the packages and the index database moved beside it; and a flash driver buffer that the
+// kernel will not take back turning a finished update into a failure.
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "e2e_flash_support.h"
+
+namespace {
+
+using e2e::package_release;
+using e2e::with;
+
+const std::string kArchive = e2e::kUpdaterDir + "/hda1.tgz";
+const std::string kDecompressed = "/volume1/TarnUpgrade.tar";
+const std::string kMoved = "/volume1/TarnUpgrade.tar.gz";
+const std::vector<std::pair<std::string, std::string>> kImages = {{"zImage", "kernel"},
+                                                                  {"rd.bin", "ramdisk"}};
+
+struct StagingCase {
+    std::string name;
+    std::string extractSize; /* KiB the unpacked system announces */
+    std::string otherSizes;  /* packageextractsize and indexdbextractsize */
+    std::vector<std::string> args;
+    bool decompressed;
+    std::string choiceLine; /* the line that explains the choice, after "file:line " */
+};
+
+void PrintTo(const StagingCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+/* A flash model with a package of small images unpacked on the first volume. */
+class StagedUpdate : public e2e::FlashAppliance {
+  protected:
+    void SetUp() override {
+        e2e::FlashAppliance::SetUp();
+        if (!IsSkipped()) {
+            build_flash_package({kImages.begin(), kImages.end()});
+        }
+    }
+};
+
+class Staging : public StagedUpdate, public testing::WithParamInterface<StagingCase> {};
+
+TEST_P(Staging, ChoosesBetweenDecompressionAndMoveByAnnouncedSizeAndFreeSpace) {
+    const StagingCase &c = GetParam();
+    write_package(with(with(with(package_release(), "extractsize", c.extractSize),
+                            "packageextractsize", c.otherSizes),
+                       "indexdbextractsize", c.otherSizes));
+    const std::string archive = root_.read(kArchive);
+
+    tarnsim::RunResult r = run_updater(c.args);
+
+    ASSERT_EQ(r.status, 0) << testing::PrintToString(e2e::messages_of(r));
+    if (c.decompressed) {
+        EXPECT_TRUE(
+            e2e::logged(r, e2e::kSourcePosition + "Decompress hda1.tgz to TarnUpgrade.tar"));
+        EXPECT_NE(root_.read(kDecompressed).find("new release\n"), std::string::npos);
+        EXPECT_FALSE(root_.exists(kMoved));
+    } else {
+        EXPECT_TRUE(e2e::logged(r, e2e::kSourcePosition + "Move hda1.tgz to TarnUpgrade.tar.gz"));
+        EXPECT_EQ(root_.read(kMoved), archive);
+        EXPECT_FALSE(root_.exists(kArchive));
+        EXPECT_FALSE(root_.exists(kDecompressed));
+    }
+    if (!c.choiceLine.empty()) {
+        EXPECT_TRUE(e2e::logged(r, e2e::kSourcePosition + c.choiceLine))
+            << testing::PrintToString(e2e::messages_of(r));
+    }
+}
+
+// The 64 MiB volume has about 60000 KiB free once the package is on it.
+INSTANTIATE_TEST_SUITE_P(
+    Choice, Staging,
+    testing::Values(
+        StagingCase{"RoomForTheAnnouncedSizeDecompresses", "1000", "100", {}, true, ""},
+        StagingCase{"TooLittleRoomMovesTheArchive",
+                    "200000",
+                    "100",
+                    {},
+                    false,
+                    R"(Require 210440 KB > free space \d+ KB)"},
+        StagingCase{"DecompressOptionIgnoresTheRoom", "200000", "100", {"-x"}, true, ""},
+        StagingCase{"NoAnnouncedSizeMovesTheArchive", "0", "0", {}, false, "Bad parameters 0"}),
+    e2e::CaseName());
+
+struct BrokenStagingCase {
+    std::string name;
+    std::string file;        /* replaced by a text file */
+    std::string extractSize; /* chooses decompression or move */
+};
+
+class BrokenStaging : public StagedUpdate, public testing::WithParamInterface<BrokenStagingCase> {};
+
+// A staging tool that cannot be run, or an archive it cannot unpack, fails the staging after the
+// flash was written: nothing stays staged and the flash is put back.
+TEST_P(BrokenStaging, EndsWith26AndRestoresTheFlash) {
+    const BrokenStagingCase &c = GetParam();
+    write_package(with(package_release(), "extractsize", c.extractSize));
+    root_.write(c.file, "neither a program nor an archive\n", 0644);
+    const std::map<std::string, std::string> before = flash_contents();
+
+    tarnsim::RunResult r = run_updater();
+
+    EXPECT_EQ(r.status, 26) << testing::PrintToString(e2e::messages_of(r));
+    EXPECT_EQ(root_.read("/tmp/update.progress"), "C:-26:      ");
+    EXPECT_TRUE(e2e::logged(r, e2e::kSourcePosition + "Fail to move/extract hda1 and packages!!"));
+    EXPECT_FALSE(e2e::logged(r, ".*" + e2e::regex_escape(e2e::kCompleted)));
+    expect_nothing_staged();
+    expect_flash_unchanged(before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Staging, BrokenStaging,
+                         testing::Values(BrokenStagingCase{"DecompressorCannotRun", "/usr/bin/xz",
+                                                           "1000"},
+                                         BrokenStagingCase{"MoveCannotRun", "/bin/mv", "200000"},
+                                         BrokenStagingCase{"ArchiveIsNotXz", kArchive, "1000"}),
+                         e2e::CaseName());
+
+TEST_F(StagedUpdate, PackagesAndIndexDatabaseAreMovedBesideTheSystem) {
+    root_.write(e2e::kUpdaterDir + "/packages/photo.tpk", "photo package");
+    root_.write(e2e::kUpdaterDir + "/indexdb.tgz", "index database");
+
+    tarnsim::RunResult r = run_updater();
+
+    ASSERT_EQ(r.status, 0) << testing::PrintToString(e2e::messages_of(r));
+    EXPECT_EQ(root_.read("/volume1/TarnUpgradePackages/photo.tpk"), "photo package");
+    EXPECT_EQ(root_.read("/volume1/TarnUpgradeIndexdb.tgz"), "index database");
+    EXPECT_FALSE(root_.exists(e2e::kUpdaterDir + "/packages"));
+    EXPECT_FALSE(root_.exists(e2e::kUpdaterDir + "/indexdb.tgz"));
+}
+
+// The buffer is given back in the final step, after the rollback step has been passed: the
+// update stays on the boot media and staged, but the run reports the refusal.
+TEST_F(StagedUpdate, BufferNotTakenBackAfterACompleteUpdateEndsWith23) {
+    root_.write("/.sim/kernel/call405", "ok\n");
+    root_.write("/.sim/kernel/call405.release", "16\n");
+
+    tarnsim::RunResult r = run_updater();
+
+    EXPECT_EQ(r.status, 23) << testing::PrintToString(e2e::messages_of(r));
+    EXPECT_EQ(root_.read("/tmp/update.progress"), "R:-23:      ");
+    EXPECT_EQ(root_.read("/tmp/update.message"),
+              "extramsg=\"Please reboot the system and upgrade immediately.\"\n");
+    EXPECT_TRUE(e2e::logged(r, e2e::kSourcePosition + e2e::regex_escape(e2e::kCompleted)));
+    EXPECT_TRUE(e2e::logged(r, e2e::kSourcePosition + "fail to malloc mtd driver buffer, error = "
+                                                      "16, Device or resource busy"));
+    EXPECT_EQ(root_.read(e2e::kZImageDevice).substr(0, 6), "kernel");
+    EXPECT_TRUE(root_.exists(kDecompressed));
+    EXPECT_FALSE(root_.exists(e2e::kFlashBackupDir));
+}
+
+} // namespace
