@@ -121,6 +121,26 @@ INSTANTIATE_TEST_SUITE_P(Staging, BrokenStaging,
                                          BrokenStagingCase{"ArchiveIsNotXz", kArchive, "1000"}),
                          e2e::CaseName());
 
+// While the archive is decompressed, phase C advances with the unpacked size against the size
+// the package announces (1000 KiB), up to 70. A decompressor that stops half-way notes the
+// progress file after the updater had time to look at the output.
+TEST_F(StagedUpdate, DecompressionAdvancesThePhaseWithTheUnpackedSize) {
+    const std::string seen = "/tmp/progress-while-unpacking";
+    root_.write("/usr/bin/xz",
+                "#!/bin/sh\nhead -c 409600 /dev/zero\nsleep 3\ncat /tmp/update.progress >> " +
+                    seen + "\necho >> " + seen + "\nhead -c 614400 /dev/zero\nsleep 3\n" +
+                    "cat /tmp/update.progress >> " + seen + "\n",
+                0755);
+
+    tarnsim::RunResult r = run_updater();
+
+    ASSERT_EQ(r.status, 0) << testing::PrintToString(e2e::messages_of(r));
+    // 400 KiB: 40 percent of the archive, 28 of the phase; all of it: 70. One more blank is left
+    // over from the longer "P:100:" record written over in place.
+    EXPECT_EQ(root_.read(seen), "C:28:       \nC:70:       ");
+    EXPECT_EQ(root_.read(kDecompressed).size(), 1024000U);
+}
+
 TEST_F(StagedUpdate, PackagesAndIndexDatabaseAreMovedBesideTheSystem) {
     root_.write(e2e::kUpdaterDir + "/packages/photo.tpk", "photo package");
     root_.write(e2e::kUpdaterDir + "/indexdb.tgz", "index database");
