@@ -24,15 +24,9 @@ std::string erased_to(std::string image, std::size_t size) {
     return image;
 }
 
-class FlashResize : public e2e::FlashAppliance {
+class FlashResize : public e2e::FlashPackageAppliance {
   protected:
-    void SetUp() override {
-        e2e::FlashAppliance::SetUp();
-        if (IsSkipped()) {
-            return;
-        }
-        build_flash_package({{"zImage", kZImage}, {"rd.bin", kRamdisk}});
-    }
+    FlashResize() : FlashPackageAppliance({{"zImage", kZImage}, {"rd.bin", kRamdisk}}) {}
 
     /* The installed directory after the resize: zImage one block larger, rd.gz (the movable
      * partition with the most spare blocks) one block smaller and one block further on. */

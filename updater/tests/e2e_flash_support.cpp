@@ -13,6 +13,13 @@ void FlashAppliance::SetUp() {
     root_.add_volume("/volume1", "64M");
 }
 
+void FlashPackageAppliance::SetUp() {
+    FlashAppliance::SetUp();
+    if (!IsSkipped()) {
+        build_flash_package(images_);
+    }
+}
+
 void FlashAppliance::build_flash_package(const std::map<std::string, std::string> &images) const {
     tarnsim::PackageSpec package;
     package.version = key_value_text(package_release());

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e_support.h"
@@ -48,6 +49,17 @@ class FlashAppliance : public UpdaterAppliance {
     void expect_nothing_staged() const;
 
     std::vector<tarnsim::FisEntry> entries_;
+};
+
+/* A FlashAppliance with a package of the given images (file name -> bytes) unpacked. */
+class FlashPackageAppliance : public FlashAppliance {
+  protected:
+    explicit FlashPackageAppliance(std::map<std::string, std::string> images)
+        : images_(std::move(images)) {}
+    void SetUp() override;
+
+  private:
+    std::map<std::string, std::string> images_;
 };
 
 } // namespace e2e

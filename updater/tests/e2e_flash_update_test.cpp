@@ -18,15 +18,9 @@ using e2e::kZImageDevice;
 const std::string kZImage(1000, 'z');
 const std::string kRamdisk(1500, 'r');
 
-class FlashUpdate : public e2e::FlashAppliance {
+class FlashUpdate : public e2e::FlashPackageAppliance {
   protected:
-    void SetUp() override {
-        e2e::FlashAppliance::SetUp();
-        if (IsSkipped()) {
-            return;
-        }
-        build_flash_package({{"zImage", kZImage}, {"rd.bin", kRamdisk}});
-    }
+    FlashUpdate() : FlashPackageAppliance({{"zImage", kZImage}, {"rd.bin", kRamdisk}}) {}
 
     /* The directory before the run with the two images' new data lengths. */
     std::vector<tarnsim::FisEntry> updated_entries() const {

@@ -17,8 +17,6 @@ using e2e::with;
 const std::string kArchive = e2e::kUpdaterDir + "/hda1.tgz";
 const std::string kDecompressed = "/volume1/TarnUpgrade.tar";
 const std::string kMoved = "/volume1/TarnUpgrade.tar.gz";
-const std::vector<std::pair<std::string, std::string>> kImages = {{"zImage", "kernel"},
-                                                                  {"rd.bin", "ramdisk"}};
 
 struct StagingCase {
     std::string name;
@@ -34,14 +32,9 @@ void PrintTo(const StagingCase &c, std::ostream *out) {
 }
 
 /* A flash model with a package of small images unpacked on the first volume. */
-class StagedUpdate : public e2e::FlashAppliance {
+class StagedUpdate : public e2e::FlashPackageAppliance {
   protected:
-    void SetUp() override {
-        e2e::FlashAppliance::SetUp();
-        if (!IsSkipped()) {
-            build_flash_package({kImages.begin(), kImages.end()});
-        }
-    }
+    StagedUpdate() : FlashPackageAppliance({{"zImage", "kernel"}, {"rd.bin", "ramdisk"}}) {}
 };
 
 class Staging : public StagedUpdate, public testing::WithParamInterface<StagingCase> {};
