@@ -123,4 +123,37 @@ TEST_F(FlashUpdate, UnreadableDirectoryEndsWith18BeforeAnythingIsWritten) {
     expect_nothing_staged();
 }
 
+struct BootLoaderCase {
+    std::string name;
+    std::string image; /* RedBoot.msys of the package */
+    bool written;
+};
+
+class BootLoaderUpdate : public FlashUpdate, public testing::WithParamInterface<BootLoaderCase> {};
+
+// The boot loader image is compared with its partition padded with 0xFF to the partition's
+// length: the installed one (same bytes, shorter than the partition) is left alone.
+TEST_P(BootLoaderUpdate, IsRewrittenOnlyWhenItDiffersFromThePartition) {
+    const BootLoaderCase &c = GetParam();
+    build_flash_package({{"RedBoot.msys", c.image}, {"zImage", kZImage}, {"rd.bin", kRamdisk}});
+    const std::string installed = root_.read("/dev/mtd0");
+
+    tarnsim::RunResult r = run_updater();
+
+    ASSERT_EQ(r.status, 0) << testing::PrintToString(e2e::messages_of(r));
+    EXPECT_EQ(e2e::logged(r, "Skipping RedBoot.msys due to the checksum matches"), !c.written);
+    EXPECT_EQ(e2e::logged(r, e2e::regex_escape("UPDTDoPatch: Finish updating [RedBoot]")),
+              c.written);
+    std::string expected = c.written ? c.image : installed;
+    expected.resize(installed.size(), '\xFF');
+    EXPECT_TRUE(root_.read("/dev/mtd0") == expected) << "RedBoot partition";
+    expect_images_written();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flash, BootLoaderUpdate,
+    testing::Values(BootLoaderCase{"Unchanged", tarnsim::flash_image_bytes(0, 0x30000), false},
+                    BootLoaderCase{"Changed", tarnsim::flash_image_bytes(9, 0x30000), true}),
+    e2e::CaseName());
+
 } // namespace
