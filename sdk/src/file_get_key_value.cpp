@@ -25,26 +25,24 @@ int TLIBCFileGetKeyValue(const char *szFile, const char *szKey, char *szValue, i
         TLIBC_ERR_SET(TLIBC_ERR_OPEN);
         return -1;
     }
-    tarnsdk::LineReader reader(file.get());
     tarnsdk::LineParser parser;
     std::string found;
-    bool haveValue = false;
-    while (reader.next()) {
-        // Lines without a value do not count; the first (or with 0x1 the last) value wins.
-        if (!parser.parse(reader.text()) || !parser.has_value() || parser.key() != szKey) {
-            continue;
-        }
-        found.assign(parser.value());
-        haveValue = true;
-        if ((flags & TLIBC_KEY_LAST) == 0) {
-            break;
-        }
-    }
-    if (reader.failed()) {
+    // Lines without a value do not count; the first (or with 0x1 the last) value wins.
+    const tarnsdk::LineSearch search = tarnsdk::find_line(
+        file.get(), (flags & TLIBC_KEY_LAST) != 0,
+        [&](std::string_view line, std::string *pKept) {
+            if (!parser.parse(line) || !parser.has_value() || parser.key() != szKey) {
+                return false;
+            }
+            pKept->assign(parser.value());
+            return true;
+        },
+        &found);
+    if (search == tarnsdk::LineSearch::ReadFailed) {
         TLIBC_ERR_SET(TLIBC_ERR_READ);
         return -1;
     }
-    if (!haveValue) {
+    if (search == tarnsdk::LineSearch::NotFound) {
         TLIBC_ERR_SET(TLIBC_ERR_NOT_FOUND);
         return 0;
     }

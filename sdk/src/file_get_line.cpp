@@ -24,25 +24,23 @@ int TLIBCFileGetLine(const char *szFile, const char *szPattern, char *szLine, in
         TLIBC_ERR_SET(TLIBC_ERR_OPEN);
         return -1;
     }
-    tarnsdk::LineReader reader(file.get());
     const tarnsdk::LineMatcher matcher(szPattern, flags);
     std::string found;
-    bool matched = false;
-    while (reader.next()) {
-        if (!matcher.matches(reader.text())) {
-            continue;
-        }
-        found.assign(tarnsdk::without_line_end(reader.text()));
-        matched = true;
-        if ((flags & TLIBC_MATCH_LAST) == 0) {
-            break;
-        }
-    }
-    if (reader.failed()) {
+    const tarnsdk::LineSearch search = tarnsdk::find_line(
+        file.get(), (flags & TLIBC_MATCH_LAST) != 0,
+        [&](std::string_view line, std::string *pKept) {
+            if (!matcher.matches(line)) {
+                return false;
+            }
+            pKept->assign(tarnsdk::without_line_end(line));
+            return true;
+        },
+        &found);
+    if (search == tarnsdk::LineSearch::ReadFailed) {
         TLIBC_ERR_SET(TLIBC_ERR_READ);
         return -1;
     }
-    if (!matched) {
+    if (search == tarnsdk::LineSearch::NotFound) {
         TLIBC_ERR_SET(TLIBC_ERR_NOT_FOUND);
         return 0;
     }

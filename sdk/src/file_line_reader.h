@@ -3,6 +3,7 @@
 #define TARNSDK_FILE_LINE_READER_H
 
 #include <cstdio>
+#include <string>
 #include <string_view>
 #include <sys/types.h>
 
@@ -38,6 +39,27 @@ class LineReader {
     size_t textLength_ = 0;
     bool failed_ = false;
 };
+
+enum class LineSearch { Found, NotFound, ReadFailed };
+
+/* Reads the stream line by line; pick(line, pKept) answers whether a line counts and stores
+ * what is kept of it in *pKept. The search ends at the first line that counts, or with `last`
+ * goes on so that the last one's is kept. */
+template <typename Pick>
+LineSearch find_line(FILE *stream, bool last, Pick pick, std::string *pKept) {
+    LineReader reader(stream);
+    LineSearch outcome = LineSearch::NotFound;
+    while (reader.next()) {
+        if (!pick(reader.text(), pKept)) {
+            continue;
+        }
+        outcome = LineSearch::Found;
+        if (!last) {
+            break;
+        }
+    }
+    return reader.failed() ? LineSearch::ReadFailed : outcome;
+}
 
 } // namespace tarnsdk
 

@@ -55,6 +55,23 @@ bool rename_into_place(TempFile &temp, const std::string &target) {
     return true;
 }
 
+/* Writes the whole contents into the temporary file and renames it over the target, with the
+ * owner and mode of owner when given. */
+bool fill_and_replace(TempFile &temp, std::string_view contents, const struct stat *owner,
+                      const std::string &target) {
+    UniqueFile output;
+    if (!open_output(temp, output)) {
+        TLIBC_ERR_SET(TLIBC_ERR_OPEN);
+        return false;
+    }
+    if (!contents.empty() &&
+        std::fwrite(contents.data(), 1, contents.size(), output.get()) != contents.size()) {
+        TLIBC_ERR_SET(TLIBC_ERR_WRITE);
+        return false;
+    }
+    return finish_output(output, owner) && rename_into_place(temp, target);
+}
+
 } // namespace
 
 void sync_parent_directory(const std::string &path) {
@@ -150,17 +167,11 @@ bool create_file(const char *szPath, std::string_view contents, std::optional<mo
         return false;
     }
     TempFile temp = TempFile::beside(path, 0666);
-    UniqueFile output;
-    if (!temp || (exactMode && fchmod(temp.fd(), *exactMode) != 0) || !open_output(temp, output)) {
+    if (!temp || (exactMode && fchmod(temp.fd(), *exactMode) != 0)) {
         TLIBC_ERR_SET(TLIBC_ERR_OPEN);
         return false;
     }
-    if (!contents.empty() &&
-        std::fwrite(contents.data(), 1, contents.size(), output.get()) != contents.size()) {
-        TLIBC_ERR_SET(TLIBC_ERR_WRITE);
-        return false;
-    }
-    return finish_output(output, nullptr) && rename_into_place(temp, path);
+    return fill_and_replace(temp, contents, nullptr, path);
 }
 
 bool replace_through_named_temp(const char *szTemp, const char *szTarget,
@@ -177,18 +188,7 @@ bool replace_through_named_temp(const char *szTemp, const char *szTarget,
         return false;
     }
     TempFile temp(std::move(fd), szTemp);
-    UniqueFile output;
-    if (!open_output(temp, output)) {
-        TLIBC_ERR_SET(TLIBC_ERR_OPEN);
-        return false;
-    }
-    if (!contents.empty() &&
-        std::fwrite(contents.data(), 1, contents.size(), output.get()) != contents.size()) {
-        TLIBC_ERR_SET(TLIBC_ERR_WRITE);
-        return false;
-    }
-    return finish_output(output, targetExists ? &owner : nullptr) &&
-           rename_into_place(temp, szTarget);
+    return fill_and_replace(temp, contents, targetExists ? &owner : nullptr, szTarget);
 }
 
 bool FileRewrite::open_existing(const char *szTarget) {

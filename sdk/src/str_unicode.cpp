@@ -48,13 +48,15 @@ bool utf16_upper(const std::u16string &text, std::u16string &out) {
     return false;
 }
 
-bool utf16_to_utf8(const std::u16string &text, std::string &out) {
-    // At most three UTF-8 bytes per UTF-16 unit.
-    out.resize(text.size() * 3);
+/* One ICU conversion into out, sized first for capacity units; u_strToUTF8 and u_strFromUTF8
+ * take the same arguments. */
+template <typename Out, typename In, typename Convert>
+bool icu_convert(Convert convert, const In &text, std::size_t capacity, Out &out) {
+    out.resize(capacity);
     UErrorCode status = U_ZERO_ERROR;
     int32_t length = 0;
-    u_strToUTF8(out.data(), static_cast<int32_t>(out.size()), &length, text.data(),
-                static_cast<int32_t>(text.size()), &status);
+    convert(out.data(), static_cast<int32_t>(out.size()), &length, text.data(),
+            static_cast<int32_t>(text.size()), &status);
     if (U_FAILURE(status)) {
         TLIBC_ERR_SET(TLIBC_ERR_CONVERSION);
         return false;
@@ -63,24 +65,16 @@ bool utf16_to_utf8(const std::u16string &text, std::string &out) {
     return true;
 }
 
+bool utf16_to_utf8(const std::u16string &text, std::string &out) {
+    // At most three UTF-8 bytes per UTF-16 unit.
+    return icu_convert(u_strToUTF8, text, text.size() * 3, out);
+}
+
 } // namespace
 
 bool utf8_to_utf16(std::string_view text, std::u16string &out) {
-    if (!fits_icu_length(text.size())) {
-        return false;
-    }
     // Never more UTF-16 units than UTF-8 bytes.
-    out.resize(text.size());
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t length = 0;
-    u_strFromUTF8(out.data(), static_cast<int32_t>(out.size()), &length, text.data(),
-                  static_cast<int32_t>(text.size()), &status);
-    if (U_FAILURE(status)) {
-        TLIBC_ERR_SET(TLIBC_ERR_CONVERSION);
-        return false;
-    }
-    out.resize(static_cast<size_t>(length));
-    return true;
+    return fits_icu_length(text.size()) && icu_convert(u_strFromUTF8, text, text.size(), out);
 }
 
 bool utf8_to_upper_utf16(std::string_view text, std::u16string &out) {

@@ -22,15 +22,19 @@ using tarnsdk::UniqueFd;
 /* The directory never holds more entries than an int can count in bytes. */
 constexpr size_t kMaxDirectoryEntries = INT_MAX / TARN_FIS_ENTRY_SIZE;
 
-/* Opens the device read-write and reads its geometry, logging under the routine's label.
- * An empty owner on failure. */
-UniqueFd open_with_info(const char *szLabel, const char *szDevice, mtd_info_user *pInfo) {
+UniqueFd open_read_write(const char *szLabel, const char *szDevice) {
     UniqueFd fd(open(szDevice, O_RDWR | O_CLOEXEC));
     if (!fd) {
         UPDT_FLASH_LOG(szLabel, "fail to open mtd device %s, errno = %d", szDevice, errno);
-        return fd;
     }
-    if (ioctl(fd.get(), MEMGETINFO, pInfo) != 0) {
+    return fd;
+}
+
+/* Opens the device read-write and reads its geometry, logging under the routine's label.
+ * An empty owner on failure. */
+UniqueFd open_with_info(const char *szLabel, const char *szDevice, mtd_info_user *pInfo) {
+    UniqueFd fd = open_read_write(szLabel, szDevice);
+    if (fd && ioctl(fd.get(), MEMGETINFO, pInfo) != 0) {
         UPDT_FLASH_LOG(szLabel, "Could not get MTD device info for %s, errno = %d", szDevice,
                        errno);
         fd.reset();
@@ -38,12 +42,25 @@ UniqueFd open_with_info(const char *szLabel, const char *szDevice, mtd_info_user
     return fd;
 }
 
-UniqueFd open_read_write(const char *szLabel, const char *szDevice) {
-    UniqueFd fd(open(szDevice, O_RDWR | O_CLOEXEC));
-    if (!fd) {
-        UPDT_FLASH_LOG(szLabel, "fail to open mtd device %s, errno = %d", szDevice, errno);
+/* Sends a request over the whole device (erase, lock, unlock); the failure line says what was
+ * asked ("erase", "lock/unlock"). 0 or -1. */
+int whole_device_request(const char *szLabel, const char *szDevice, unsigned long request,
+                         const char *szWhat) {
+    if (szDevice == nullptr) {
+        UPDT_FLASH_LOG(szLabel, "parameter error");
+        return -1;
     }
-    return fd;
+    mtd_info_user info{};
+    UniqueFd fd = open_with_info(szLabel, szDevice, &info);
+    if (!fd) {
+        return -1;
+    }
+    erase_info_user range{0, info.size};
+    if (ioctl(fd.get(), request, &range) != 0) {
+        syslog(LOG_ERR, "Could not %s MTD device: %s, errno = %d\n", szWhat, szDevice, errno);
+        return -1;
+    }
+    return 0;
 }
 
 UniqueFd open_read_only(const char *szLabel, const char *szDevice) {
@@ -78,41 +95,12 @@ FisName fis_name(const TARN_FIS_ENTRY &entry) {
 } // namespace updt
 
 extern "C" int TARNMTDErasePartition(const char *szDevice) {
-    constexpr const char *kLabel = "TARNMTDErasePartition";
-    if (szDevice == nullptr) {
-        UPDT_FLASH_LOG(kLabel, "parameter error");
-        return -1;
-    }
-    mtd_info_user info{};
-    UniqueFd fd = open_with_info(kLabel, szDevice, &info);
-    if (!fd) {
-        return -1;
-    }
-    erase_info_user range{0, info.size};
-    if (ioctl(fd.get(), MEMERASE, &range) != 0) {
-        syslog(LOG_ERR, "Could not erase MTD device: %s, errno = %d\n", szDevice, errno);
-        return -1;
-    }
-    return 0;
+    return whole_device_request("TARNMTDErasePartition", szDevice, MEMERASE, "erase");
 }
 
 extern "C" int TARNMTDILock(const char *szDevice, int lock) {
-    constexpr const char *kLabel = "TARNMTDILock";
-    if (szDevice == nullptr) {
-        UPDT_FLASH_LOG(kLabel, "parameter error");
-        return -1;
-    }
-    mtd_info_user info{};
-    UniqueFd fd = open_with_info(kLabel, szDevice, &info);
-    if (!fd) {
-        return -1;
-    }
-    erase_info_user range{0, info.size};
-    if (ioctl(fd.get(), lock == 1 ? MEMLOCK : MEMUNLOCK, &range) != 0) {
-        syslog(LOG_ERR, "Could not lock/unlock MTD device: %s, errno = %d\n", szDevice, errno);
-        return -1;
-    }
-    return 0;
+    return whole_device_request("TARNMTDILock", szDevice, lock == 1 ? MEMLOCK : MEMUNLOCK,
+                                "lock/unlock");
 }
 
 extern "C" int TARNMTDUnlock(const char *szDevice) {
