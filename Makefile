@@ -6,6 +6,7 @@ FUZZ_BUILD := build/fuzz
 FUZZ_SECONDS ?= 60
 # Rebuilds of unchanged sources come from ccache when it is installed.
 CCACHE := $(shell command -v ccache)
+export CCACHE_BASEDIR := $(CURDIR)
 LAUNCHER := $(if $(CCACHE),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 
 .PHONY: all deps build asan test bench demo fuzz format format-check clean
