@@ -5,7 +5,7 @@ ASAN_BUILD := build/asan
 FUZZ_BUILD := build/fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build asan test bench demo fuzz format format-check clean
+.PHONY: all deps build asan test bench demo fuzz format format-check clean kernel-test
 
 all: build
 
@@ -20,9 +20,13 @@ asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTARN_SANITIZE=ON -DTARN_BENCH=OFF >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 
-test: build asan format-check
+test: build asan format-check kernel-test
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+# The thermal kernel module, built with W=1 and run in the installed kernel under QEMU.
+kernel-test: deps
+	@kernel/test/run-kernel-test $(BUILD)/kernel-test
 
 bench: build
 	@scripts/bench $(BUILD)
