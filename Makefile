@@ -24,9 +24,12 @@ test: build asan format-check kernel-test
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
-# The thermal kernel module, built with W=1 and run in the installed kernel under QEMU.
+# The thermal kernel module, built with W=1 and run in the installed kernel under QEMU, where the
+# updater's flash access routines also run on the kernel's RAM flash driver.
 kernel-test: deps
-	@kernel/test/run-kernel-test $(BUILD)/kernel-test
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target kernel_mtd_probe
+	@kernel/test/run-kernel-test $(BUILD)/kernel-test $(BUILD)/bin/kernel_mtd_probe
 
 bench: build
 	@scripts/bench $(BUILD)

@@ -91,12 +91,17 @@ static int probe_big(const char *path, const char *text, const char *size_text) 
     return rc;
 }
 
-/* as-user UID PATH TEXT: another user's write is refused at open. */
+/* as-user UID PATH TEXT: another user may read the file but its write is refused at open. */
 static int probe_as_user(const char *uid_text, const char *path, const char *text) {
     uid_t uid = (uid_t)strtoul(uid_text, NULL, 10);
     if (setgroups(0, NULL) != 0 || setgid(uid) != 0 || setuid(uid) != 0) {
         return fail("dropping privileges");
     }
+    int reader = open(path, O_RDONLY | O_CLOEXEC);
+    if (reader < 0) {
+        return fail("open for reading as user");
+    }
+    close(reader);
     int fd = open(path, O_WRONLY | O_CLOEXEC);
     if (fd >= 0) {
         ssize_t written = write(fd, text, strlen(text));
