@@ -245,23 +245,19 @@ test_unload() {
     check "unload while enabled leaves nothing, 20 times" same "$leftovers" 0
 }
 
-# The updater's flash access routines on the kernel's RAM flash driver: 1 MiB in 128 KiB blocks.
+# The updater's flash access routines on the kernel's RAM flash driver, sized like the emulated
+# appliance's /dev/mtd0 (256 KiB in 128 KiB blocks): every line of /mtd_expected.txt must show.
 test_mtd() {
     if [ ! -x /bin/kernel_mtd_probe ]; then
         echo "mtd: probe not in this image"
         return
     fi
-    check "RAM flash driver loads" sh -c "insmod $MODULES/mtd.ko && insmod $MODULES/mtdram.ko total_size=1024 erase_size=128"
+    check "RAM flash driver loads" sh -c "insmod $MODULES/mtd.ko && insmod $MODULES/mtdram.ko total_size=256 erase_size=128"
     kernel_mtd_probe /dev/mtd0 > /tmp/mtd.txt
     cat /tmp/mtd.txt
-    for line in "get info: type 1, size 1048576, erase size 131072, write size 1" \
-        "erase partition: ok" "erased to 0xFF: yes" "directory of erased flash: 0 entries, 0 bytes" \
-        "write after erase: ok" "read back: same" \
-        "misaligned erase start: refused (EINVAL)" "misaligned erase length: refused (EINVAL)" \
-        "erase past the end: refused (EINVAL)" "erase at the end: refused (EINVAL)" \
-        "erase of one block: ok"; do
+    while read -r line; do
         check "mtd $line" grep -qxF "mtd: $line" /tmp/mtd.txt
-    done
+    done < /mtd_expected.txt
 }
 
 test_kernel_log() {

@@ -71,8 +71,9 @@ int main(int argc, char **argv) {
         report("get info", "failed");
         return 1;
     }
-    report("get info", "type " + std::to_string(info.type) + ", size " + std::to_string(info.size) +
-                           ", erase size " + std::to_string(info.erasesize) + ", write size " +
+    report("type", std::to_string(info.type));
+    report("get info", "size " + std::to_string(info.size) + ", erase size " +
+                           std::to_string(info.erasesize) + ", write size " +
                            std::to_string(info.writesize));
     report("writeable flag", (info.flags & MTD_WRITEABLE) ? "set" : "clear");
 
