@@ -8,6 +8,7 @@
 
 #include <linux/atomic.h>
 #include <linux/types.h>
+#include <linux/wait.h>
 
 #include "stage_args.h"
 
@@ -28,6 +29,7 @@
  * @stage: current stage index, 0 to 2
  * @interval_ms: sampling period of the control thread
  * @trend: one bit per sample in which the temperature rose, newest at bit 1
+ * @mode_wait: wakes the control thread between samples when the mode drops
  */
 struct tarn_thermal_info {
 	struct proc_dir_entry *proc;
@@ -42,6 +44,7 @@ struct tarn_thermal_info {
 	int stage;
 	int interval_ms;
 	u32 trend;
+	wait_queue_head_t mode_wait;
 };
 
 extern struct tarn_thermal_info g_TarnInfo;

@@ -18,6 +18,8 @@
  * - Writers of the proc file are serialised by tarn_thermal_write_lock, so
  *   concurrent "enable" texts never leave a stage record mixed from both.
  * - The 64-bit times are read for the report only.
+ * - "disable" wakes the control thread through mode_wait, so it drops to
+ *   stage 0 at once instead of at its next sample.
  * - Unloading removes the proc file first, which waits for handlers still
  *   running, then stops the idle thread and the control thread. Both sleep
  *   in TASK_IDLE, which kthread_stop() wakes, so neither outlives the state.
@@ -33,6 +35,7 @@
 #include <linux/printk.h>
 #include <linux/proc_fs.h>
 #include <linux/sched.h>
+#include <linux/wait.h>
 
 #include "tarn_appliance_services.h"
 #include "tarn_thermal.h"
@@ -132,7 +135,10 @@ static int TarnThermalCtrlThread(void *data)
 			StageChange(info, max(current_stage - 1, 0));
 		}
 		WRITE_ONCE(info->trend, (READ_ONCE(info->trend) | rose) << 1);
-		thermal_sleep(msecs_to_jiffies(READ_ONCE(info->interval_ms)));
+		wait_event_idle_timeout(
+			info->mode_wait,
+			kthread_should_stop() || !READ_ONCE(info->mode),
+			msecs_to_jiffies(READ_ONCE(info->interval_ms)));
 		previous = t;
 	}
 	return 0;
@@ -164,9 +170,9 @@ static int __init tarn_thermal_init(void)
 	info->interval_ms = SAMPLE_INTERVAL_MS;
 	memcpy(info->stages, g_DftThermalTable, sizeof(info->stages));
 	info->mode = 1;
+	init_waitqueue_head(&info->mode_wait);
 
-	/* The threads run before the proc file appears: its handlers wake them.
-	 */
+	/* The proc file comes last, when its handlers can run. */
 	info->idle_thread = kthread_run(TarnIdleThead, info, "thermal");
 	if (IS_ERR(info->idle_thread))
 		return PTR_ERR(info->idle_thread);

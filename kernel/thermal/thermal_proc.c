@@ -11,11 +11,11 @@
 #include <linux/minmax.h>
 #include <linux/mutex.h>
 #include <linux/proc_fs.h>
-#include <linux/sched.h>
 #include <linux/slab.h>
 #include <linux/string.h>
 #include <linux/time64.h>
 #include <linux/uaccess.h>
+#include <linux/wait.h>
 
 #include "tarn_appliance_services.h"
 #include "tarn_thermal.h"
@@ -149,7 +149,7 @@ static void thermal_disable(void)
 	WRITE_ONCE(info->mode, 0);
 	WRITE_ONCE(info->stop_time, get_cpu_time());
 	/* The control thread drops to stage 0 now, not at its next sample. */
-	wake_up_process(info->ctrl_thread);
+	wake_up(&info->mode_wait);
 }
 
 static ssize_t TarnThermalWrite(struct file *file, const char __user *ubuf,
