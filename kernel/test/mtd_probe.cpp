@@ -118,5 +118,8 @@ int main(int argc, char **argv) {
 
     report("lock", TARNMTDILock(device, 1) == 0 ? "ok" : "failed");
     report("unlock", TARNMTDUnlock(device) == 0 ? "ok" : "failed");
+    erase_info_user whole{0, info.size};
+    report("lock request", errno_result(ioctl(fd.get(), MEMLOCK, &whole)));
+    report("unlock request", errno_result(ioctl(fd.get(), MEMUNLOCK, &whole)));
     return 0;
 }

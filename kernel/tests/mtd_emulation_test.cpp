@@ -33,7 +33,10 @@ TEST_F(MtdEmulation, FlashRoutinesSeeWhatTheKernelDriverShows) {
     ASSERT_FALSE(expected.empty());
 
     tarnsim::SimRoot root;
-    tarnsim::install_flash_model(root, tarnsim::standard_flash_model(0x20000));
+    // The flash that the kernel test gives the RAM driver: 256 KiB in 128 KiB erase blocks.
+    const tarnsim::FlashModel flash{0x20000,
+                                    {{"flash", 0x40000, 0x8000}, {"FIS Directory", 0x20000, 0}}};
+    tarnsim::install_flash_model(root, flash);
     root.install(tarnsim::build_dir() / "bin" / "kernel_mtd_probe", "/bin/kernel_mtd_probe");
     tarnsim::RunResult result = root.run({"/bin/kernel_mtd_probe", "/dev/mtd0"});
     ASSERT_EQ(result.status, 0) << result.err;
