@@ -9,7 +9,7 @@ CCACHE := $(shell command -v ccache)
 export CCACHE_BASEDIR := $(CURDIR)
 LAUNCHER := $(if $(CCACHE),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 
-.PHONY: all deps build asan test bench demo fuzz format format-check clean
+.PHONY: all deps build asan test bench demo fuzz format format-check clean kernel-test
 
 all: build
 
@@ -24,9 +24,16 @@ asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTARN_SANITIZE=ON -DTARN_BENCH=OFF $(LAUNCHER) >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 
-test: build asan format-check
+test: build asan format-check kernel-test
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+# The thermal kernel module, built with W=1 and run in the installed kernel under QEMU, where the
+# updater's flash access routines also run on the kernel's RAM flash driver.
+kernel-test: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target kernel_mtd_probe
+	@kernel/test/run-kernel-test $(BUILD)/kernel-test $(BUILD)/bin/kernel_mtd_probe
 
 bench: build
 	@scripts/bench $(BUILD)
