@@ -15,6 +15,8 @@ struct Command {
 constexpr Command kCommands[] = {
     {"adt", hwtool::adt_command, "adt DESCRIPTION.xml           print the fan controller setup"},
     {"fan", hwtool::fan_command, "fan TABLES TRACE              level and fan command per sample"},
+    {"flags", hwtool::flags_command,
+     "flags list | get NAME | set NAME VALUE | reset [--keep]   manufacturing test flags"},
 };
 
 int usage() {
