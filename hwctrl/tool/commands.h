@@ -12,6 +12,7 @@ using Args = std::vector<std::string>;
 int adt_command(const Args &args);
 int fan_command(const Args &args);
 int flags_command(const Args &args);
+int hibernation_command(const Args &args);
 
 /* Prints "tarnhwctl: <text>" on standard error and returns 1. */
 int fail(const std::string &text);

@@ -17,6 +17,8 @@ constexpr Command kCommands[] = {
     {"fan", hwtool::fan_command, "fan TABLES TRACE              level and fan command per sample"},
     {"flags", hwtool::flags_command,
      "flags list | get NAME | set NAME VALUE | reset [--keep]   manufacturing test flags"},
+    {"hibernation", hwtool::hibernation_command,
+     "hibernation                   ask the status daemon whether the disks sleep"},
 };
 
 int usage() {
