@@ -13,6 +13,7 @@ int adt_command(const Args &args);
 int fan_command(const Args &args);
 int flags_command(const Args &args);
 int hibernation_command(const Args &args);
+int idle3_command(const Args &args);
 
 /* Prints "tarnhwctl: <text>" on standard error and returns 1. */
 int fail(const std::string &text);

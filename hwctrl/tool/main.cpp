@@ -19,6 +19,7 @@ constexpr Command kCommands[] = {
      "flags list | get NAME | set NAME VALUE | reset [--keep]   manufacturing test flags"},
     {"hibernation", hwtool::hibernation_command,
      "hibernation                   ask the status daemon whether the disks sleep"},
+    {"idle3", hwtool::idle3_command, "idle3 get DEVICE | set DEVICE VALUE   drive idle timer"},
 };
 
 int usage() {
