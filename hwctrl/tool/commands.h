@@ -14,6 +14,7 @@ int fan_command(const Args &args);
 int flags_command(const Args &args);
 int hibernation_command(const Args &args);
 int idle3_command(const Args &args);
+int diskconfig_command(const Args &args);
 
 /* Prints "tarnhwctl: <text>" on standard error and returns 1. */
 int fail(const std::string &text);

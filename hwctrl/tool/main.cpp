@@ -20,6 +20,8 @@ constexpr Command kCommands[] = {
     {"hibernation", hwtool::hibernation_command,
      "hibernation                   ask the status daemon whether the disks sleep"},
     {"idle3", hwtool::idle3_command, "idle3 get DEVICE | set DEVICE VALUE   drive idle timer"},
+    {"diskconfig", hwtool::diskconfig_command,
+     "diskconfig                    apply the model's disk rules to every disk"},
 };
 
 int usage() {

@@ -268,6 +268,8 @@ bool execute(const Drive &drive, const unsigned char *cdb, sg_io_hdr_t &io) {
             return true;
         }
         return false;
+    case 0xEF: /* SET FEATURES: write cache on (0x02) or off (0x82) */
+        return feature == 0x02 || feature == 0x82;
     default:
         return false;
     }
