@@ -40,8 +40,10 @@ int DiskInfoEnum(TARN_DISK_INFO **ppList, int locationFilter) {
     *ppList = nullptr;
     std::error_code error;
     std::vector<std::string> names;
-    for (const auto &entry : std::filesystem::directory_iterator(kSysBlock, error)) {
-        std::string name = entry.path().filename().string();
+    /* Stepped with an error code: nothing may throw out of the library. */
+    for (std::filesystem::directory_iterator entry(kSysBlock, error), end; !error && entry != end;
+         entry.increment(error)) {
+        std::string name = entry->path().filename().string();
         if (is_disk_name(name)) {
             names.push_back(name);
         }
