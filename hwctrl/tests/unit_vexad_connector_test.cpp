@@ -3,6 +3,9 @@
 
 #include <cstring>
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -93,6 +96,52 @@ TEST_F(VexadConnector, AForgedReplyIsDroppedForTheDaemons) {
     int status = DISK_UNKNOWN;
     ASSERT_EQ(TARNVexadStatusGet(TYPE_DISK_HIBERNATION, &status), 0);
     EXPECT_EQ(status, DISK_NOT_IN_HIBERNATION);
+}
+
+TEST_F(VexadConnector, AnUnprivilegedProcessOnTheDaemonsPathIsNotBelieved) {
+    /* With the daemon absent, a process of another user binds its socket path and answers; a
+       client socket that anyone may write to (umask 0) lets the answer through. */
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t squatter = fork();
+    ASSERT_GE(squatter, 0);
+    if (squatter == 0) {
+        char ok = setgid(65534) == 0 && setuid(65534) == 0 ? 1 : 0;
+        int fd = socket(AF_UNIX, SOCK_DGRAM, 0);
+        sockaddr_un server{};
+        server.sun_family = AF_UNIX;
+        std::strcpy(server.sun_path, VEXAD_CONNECTOR_SERVER_PATH);
+        ok = ok && bind(fd, reinterpret_cast<sockaddr *>(&server), sizeof(server)) == 0 &&
+             chmod(VEXAD_CONNECTOR_SERVER_PATH, 0666) == 0;
+        (void)!write(ready[1], &ok, 1);
+        VEXAD_CONNECTOR_MSG_IN request{};
+        if (ok && recv(fd, &request, sizeof(request), 0) == sizeof(request)) {
+            unsigned char record[64] = {};
+            record[34] = 0x04;
+            VEXAD_CONNECTOR_MSG_OUT reply{};
+            TARNVexadCopy2MsgOut(request.iConnectNum, &reply, record, sizeof(record));
+            sockaddr_un client{};
+            client.sun_family = AF_UNIX;
+            std::strcpy(client.sun_path, VEXAD_CONNECTOR_CLIENT_PATH);
+            sendto(fd, &reply, sizeof(reply), 0, reinterpret_cast<sockaddr *>(&client),
+                   sizeof(client));
+        }
+        _exit(0);
+    }
+    char ok = 0;
+    ASSERT_EQ(read(ready[0], &ok, 1), 1);
+    ASSERT_EQ(ok, 1);
+    int status = DISK_UNKNOWN;
+    mode_t mask = umask(0);
+    EXPECT_EQ(TARNVexadStatusGet(TYPE_DISK_HIBERNATION, &status), -1);
+    umask(mask);
+    EXPECT_EQ(TLIBCErrGet(), TLIBC_ERR_LOCK_TIMEOUT);
+    EXPECT_EQ(status, DISK_UNKNOWN);
+    int exitStatus = 0;
+    waitpid(squatter, &exitStatus, 0);
+    close(ready[0]);
+    close(ready[1]);
+    unlink(VEXAD_CONNECTOR_SERVER_PATH);
 }
 
 TEST_F(VexadConnector, AbsentDaemonFails) {
