@@ -3,6 +3,7 @@
 #include "call405.h"
 #include "mtd_device.h"
 #include "real_calls.h"
+#include "sg_disk.h"
 
 #include <cerrno>
 #include <cstdarg>
@@ -109,6 +110,9 @@ __attribute__((visibility("default"))) int ioctl(int fd, unsigned long request, 
     void *argument = va_arg(arguments, void *);
     va_end(arguments);
     int index = tarnsim::mtd_index_of_fd(fd);
+    if (index < 0 && tarnsim::sg_disk_handles(fd, request)) {
+        return tarnsim::sg_disk_ioctl(fd, argument);
+    }
     return index >= 0 ? tarnsim::mtd_ioctl(fd, index, request, argument)
                       : tarnsim::real::ioctl(fd, request, argument);
 }
