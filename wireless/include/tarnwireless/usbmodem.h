@@ -92,10 +92,57 @@ class USBModem {
     std::string GetProductName(bool &err);
     std::string GetVendorName(bool &err);
 
+    /* Dial-up through the outside dialer, link state and routes. */
+    int NetConnect();
+    int NetDisconnect();
+    int UpdateNetStatus();
+    int GetLinkStats();
+    bool IsNetDisconnected(bool &err);
+    std::string GetNetStatus(bool &err);
+    int UpdateIP();
+    int AssignConnectInfo();
+    std::string GetNetIFName(bool &err);
+    std::string GetNetLocalIP(bool &err);
+    void InsertPPPModules();
+    int BackgroundExec(const std::string &path, const std::string &a1, const std::string &a2,
+                       const std::string &a3, const std::string &a4, const std::string &a5,
+                       const std::string &a6, const std::string &a7, const std::string &pidFile,
+                       const std::string &logFile);
+    int SetDefaultRoute(const std::string &defaultGw);
+    int BackupDefaultRoute();
+    int RestoreDefaultRoute();
+
+    /* Per-SIM profile. */
+    int ResetProfile();
+    int SetProfileToDefault();
+    int InitProfile();
+    int SetProfileWithKey(const std::string &key, const std::string &value);
+    std::string GetProfileWithKey(const std::string &key, bool &err);
+    int SetProfileAPN(const std::string &value);
+    int SetProfilePhone(const std::string &value);
+    int SetProfileUsername(const std::string &value);
+    int SetProfilePassword(const std::string &value);
+    int SetProfileLocation(const std::string &value);
+    int SetProfileISP(const std::string &value);
+    int SetProfileDefaultGW(const std::string &value);
+    std::string GetProfileAPN(bool &err);
+    std::string GetProfilePhone(bool &err);
+    std::string GetProfileUsername(bool &err);
+    std::string GetProfilePassword(bool &err);
+    std::string GetProfileLocation(bool &err);
+    std::string GetProfileISP(bool &err);
+    std::string GetProfileIMSI(bool &err);
+    std::string GetProfileDefaultGW(bool &err);
+    std::string GetDefaultLocation(bool &err);
+    bool ReadAPNData(Json::Value &root);
+
   protected:
     std::string ReadInfoKey(const char *key) const;
     int SendQuery(const std::string &cmd, std::string &reply);
     int RemainAttempt(bool pin);
+    std::string ProfilePathForIMSI();
+    void SetPidFilePath();
+    bool DialerRunning();
 
     unsigned int ifid_;
     int initState_ = 0;
