@@ -312,6 +312,12 @@ std::string FakeModem::answer(const std::string &command) {
     if (command == "AT+COPS?") {
         return ready ? ok("+COPS: 0,0,\"" + s.operatorName + "\",2") : ok("+COPS: 0");
     }
+    if (starts_with(command, "AT+CGDCONT=")) {
+        return ok();
+    }
+    if (starts_with(command, "ATD")) {
+        return "\r\nCONNECT 460800\r\n";
+    }
     if (command == "AT+CGDCONT?") {
         return ok("+CGDCONT: 1,\"IP\",\"" + s.apn + "\",\"0.0.0.0\",0,0");
     }

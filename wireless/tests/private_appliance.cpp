@@ -93,7 +93,7 @@ class PrivateAppliance : public ::testing::Environment {
         ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
         ASSERT_FALSE(holds_working_directory("/tmp")) << "run the tests outside /tmp";
         ASSERT_EQ(mount("tmpfs", "/tmp", "tmpfs", 0, "size=256M,mode=1777"), 0);
-        for (const char *dir : {"/etc", "/usr", "/var"}) {
+        for (const char *dir : {"/etc", "/usr", "/var", "/run"}) {
             ASSERT_NO_FATAL_FAILURE(overlay(dir, std::string("/tmp/.overlay") + dir));
         }
         ASSERT_NO_FATAL_FAILURE(private_dev());
