@@ -1,5 +1,7 @@
 #include "child_process.h"
 
+#include "modem_appliance.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -63,30 +65,8 @@ PrivateBus::~PrivateBus() {
 }
 
 CommandResult RunCommand(const std::vector<std::string> &argv) {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) {
-        throw std::runtime_error("cannot make a pipe");
-    }
-    std::vector<char *> pointers = Argv(argv);
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(pipeFds[1], STDOUT_FILENO);
-        dup2(pipeFds[1], STDERR_FILENO);
-        close(pipeFds[0]);
-        close(pipeFds[1]);
-        execv(pointers[0], pointers.data());
-        _exit(127);
-    }
-    close(pipeFds[1]);
     CommandResult result{-1, ""};
-    char buffer[4096];
-    for (ssize_t got; (got = read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
-        result.out.append(buffer, static_cast<std::size_t>(got));
-    }
-    close(pipeFds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.status = tarnsim::RunProgram(argv, &result.out);
     return result;
 }
 

@@ -1,6 +1,7 @@
 // Dial-up end to end in the private network namespace: the stand-in dialer brings up ppp100
 // towards a far namespace; the old default route leads to a near one. Pings prove the path.
 #include "child_process.h"
+#include "modem_appliance.h"
 #include "modem_fixture.h"
 
 #include <chrono>
@@ -16,8 +17,8 @@ using tarnwireless_test::WriteFile;
 
 namespace {
 
-const std::string kFarHost = "203.0.113.9";
-const std::string kNearHost = "198.51.100.9";
+const std::string kFarHost = tarnsim::DialNetworks::kFarHost;
+const std::string kNearHost = tarnsim::DialNetworks::kNearHost;
 const std::string kArgsFile = "/tmp/fake_wvdial.args";
 
 void Ip(const std::vector<std::string> &args) {
@@ -55,28 +56,8 @@ class DialTest : public ModemTest {
         if (IsSkipped()) {
             return;
         }
-        std::string id = std::to_string(getpid());
-        far_ = "tarnfar-" + id;
-        near_ = "tarnnear-" + id;
-        ASSERT_NO_FATAL_FAILURE(Ip({"netns", "add", far_}));
-        ASSERT_NO_FATAL_FAILURE(Ip({"netns", "add", near_}));
-        ASSERT_NO_FATAL_FAILURE(Ip({"-n", far_, "link", "set", "lo", "up"}));
-        ASSERT_NO_FATAL_FAILURE(Ip({"-n", far_, "addr", "add", kFarHost + "/32", "dev", "lo"}));
-        ASSERT_NO_FATAL_FAILURE(Ip({"-n", near_, "link", "set", "lo", "up"}));
-        ASSERT_NO_FATAL_FAILURE(Ip({"-n", near_, "addr", "add", kNearHost + "/32", "dev", "lo"}));
-        ASSERT_NO_FATAL_FAILURE(
-            Ip({"link", "add", "eth0", "type", "veth", "peer", "name", "near0", "netns", near_}));
-        ASSERT_NO_FATAL_FAILURE(Ip({"addr", "add", "192.0.2.2/24", "dev", "eth0"}));
-        ASSERT_NO_FATAL_FAILURE(Ip({"link", "set", "eth0", "up"}));
-        ASSERT_NO_FATAL_FAILURE(Ip({"-n", near_, "addr", "add", "192.0.2.1/24", "dev", "near0"}));
-        ASSERT_NO_FATAL_FAILURE(Ip({"-n", near_, "link", "set", "near0", "up"}));
-        ASSERT_NO_FATAL_FAILURE(Ip({"route", "replace", "default", "via", "192.0.2.1"}));
-        WriteFile("/tmp/fake_wvdial.farns", far_ + "\n");
-        WriteFile("/tmp/fake_wvdial.mode", "\n");
-        WriteFile("/etc/ppp/peers/wvdial", "noauth\nnodefaultroute\n");
-        std::filesystem::create_directories("/usr/tarn/bin");
-        std::filesystem::copy_file(BuildProgram("sim_fake_wvdial"), "/usr/tarn/bin/wvdial",
-                                   std::filesystem::copy_options::overwrite_existing);
+        ASSERT_NO_THROW(networks_ = std::make_unique<tarnsim::DialNetworks>());
+        ASSERT_NO_THROW(tarnsim::InstallDialer(BuildProgram("sim_fake_wvdial")));
         std::filesystem::remove(kArgsFile);
         std::filesystem::remove_all("/var/lib/usbmodem");
         std::filesystem::remove("/etc/ppp/usbmodem_backup_gw");
@@ -85,10 +66,7 @@ class DialTest : public ModemTest {
         if (modem) {
             modem->NetDisconnect();
         }
-        RunCommand({"/usr/sbin/ip", "link", "del", "eth0"});
-        RunCommand({"/usr/sbin/ip", "link", "del", "ppp100"});
-        RunCommand({"/usr/sbin/ip", "netns", "del", far_});
-        RunCommand({"/usr/sbin/ip", "netns", "del", near_});
+        networks_.reset();
         ModemTest::TearDown();
     }
 
@@ -107,8 +85,7 @@ class DialTest : public ModemTest {
         return status;
     }
 
-    std::string far_;
-    std::string near_;
+    std::unique_ptr<tarnsim::DialNetworks> networks_;
 };
 
 TEST_F(DialTest, ConnectTakesTheDefaultRouteAndDisconnectGivesItBack) {

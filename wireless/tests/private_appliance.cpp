@@ -1,18 +1,17 @@
 #include "private_appliance.h"
 
+#include "modem_appliance.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <linux/sockios.h>
 #include <mutex>
-#include <sched.h>
 #include <sstream>
 #include <sys/ioctl.h>
-#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <thread>
@@ -47,58 +46,14 @@ void listen_dev_log() {
     std::thread(collect_log).detach();
 }
 
-bool holds_working_directory(const std::string &dir) {
-    std::string cwd = std::filesystem::current_path().string();
-    return cwd == dir || cwd.rfind(dir + "/", 0) == 0;
-}
-
-void overlay(const std::string &dir, const std::string &scratch) {
-    std::filesystem::create_directories(scratch + "/upper");
-    std::filesystem::create_directories(scratch + "/work");
-    std::string options =
-        "lowerdir=" + dir + ",upperdir=" + scratch + "/upper,workdir=" + scratch + "/work";
-    ASSERT_EQ(mount("overlay", dir.c_str(), "overlay", 0, options.c_str()), 0) << dir;
-}
-
-/* A /dev of its own: the few host devices the programs need and a private devpts. */
-void private_dev() {
-    const std::string staging = "/tmp/.appliance-dev";
-    std::filesystem::create_directories(staging);
-    ASSERT_EQ(mount("tmpfs", staging.c_str(), "tmpfs", 0, "mode=755"), 0);
-    for (const char *device : {"null", "zero", "urandom", "random"}) {
-        std::string target = staging + "/" + device;
-        int fd = open(target.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0666);
-        ASSERT_GE(fd, 0);
-        close(fd);
-        ASSERT_EQ(mount(("/dev/" + std::string(device)).c_str(), target.c_str(), nullptr, MS_BIND,
-                        nullptr),
-                  0)
-            << device;
-    }
-    std::filesystem::create_directories(staging + "/pts");
-    ASSERT_EQ(mount("devpts", (staging + "/pts").c_str(), "devpts", 0,
-                    "newinstance,ptmxmode=0666,mode=0620"),
-              0);
-    std::filesystem::create_symlink("pts/ptmx", staging + "/ptmx");
-    ASSERT_EQ(mount(staging.c_str(), "/dev", nullptr, MS_MOVE, nullptr), 0);
-}
-
 class PrivateAppliance : public ::testing::Environment {
   public:
     void SetUp() override {
         if (geteuid() != 0) {
             GTEST_SKIP() << "needs root: the library works on fixed appliance paths";
         }
-        ASSERT_EQ(unshare(CLONE_NEWNS | CLONE_NEWIPC | CLONE_NEWNET), 0);
-        ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
-        ASSERT_FALSE(holds_working_directory("/tmp")) << "run the tests outside /tmp";
-        ASSERT_EQ(mount("tmpfs", "/tmp", "tmpfs", 0, "size=256M,mode=1777"), 0);
-        for (const char *dir : {"/etc", "/usr", "/var", "/run"}) {
-            ASSERT_NO_FATAL_FAILURE(overlay(dir, std::string("/tmp/.overlay") + dir));
-        }
-        ASSERT_NO_FATAL_FAILURE(private_dev());
+        ASSERT_NO_THROW(tarnsim::EnterModemAppliance());
         ASSERT_NO_FATAL_FAILURE(listen_dev_log());
-        ASSERT_EQ(system("ip link set lo up"), 0);
         gReady = true;
     }
 };

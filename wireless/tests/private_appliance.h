@@ -1,8 +1,6 @@
-/* The modem tests run the library with its fixed appliance paths ("/tmp/usbmodem.info<id>",
- * "/dev/ttyUSB<n>", "/var/lib/usbmodem", "/etc/ppp") in private namespaces: mount (fresh tmpfs
- * on /tmp and /dev with its own pseudo-terminals, overlays on /etc, /usr, /var and /run), System V
- * IPC (the modem semaphores) and network (routes and links of dial-ups). The host's files,
- * semaphores and routes are never touched. */
+/* The modem tests run the library with its fixed appliance paths in the private namespaces of
+ * the emulated appliance (see modem_appliance.h), entered once per test binary. The host's
+ * files, semaphores and routes are never touched. The tests own "/dev/log" there. */
 #ifndef TARNWIRELESS_TEST_PRIVATE_APPLIANCE_H
 #define TARNWIRELESS_TEST_PRIVATE_APPLIANCE_H
 
