@@ -32,8 +32,6 @@ int main() {
     g_timeout_add_seconds(kUpdateSeconds, UpdateList, &server);
     g_unix_signal_add(SIGTERM, Quit, &server);
     g_unix_signal_add(SIGINT, Quit, &server);
-    std::printf("ready\n");
-    std::fflush(stdout);
     server.StartLoop();
     return 0;
 }
