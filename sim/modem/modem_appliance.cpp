@@ -81,6 +81,8 @@ void EnterModemAppliance() {
         Overlay(dir);
     }
     PrivateDev();
+    // A sysfs of this network namespace: "/sys/class/net" lists its own links.
+    Mount("sysfs", "/sys", "sysfs", 0, "");
     Ip({"link", "set", "lo", "up"});
 }
 

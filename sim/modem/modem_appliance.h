@@ -1,6 +1,7 @@
 /* The modem side of the emulated appliance, for tests, the demo and the benchmark: private
  * namespaces in which the library's fixed paths are the appliance's (mount: fresh tmpfs on
- * /tmp and /dev with its own pseudo-terminals, overlays on /etc, /usr, /var and /run; System V
+ * /tmp and /dev with its own pseudo-terminals, overlays on /etc, /usr, /var and /run, a sysfs of
+ * its own network namespace; System V
  * IPC for the modem semaphores; network for links and routes), and the two networks a dial-up
  * moves between. Names of namespaces carry the process id, so parallel runs never collide.
  * Failures throw std::runtime_error. */

@@ -111,6 +111,16 @@ TEST_F(BusTest, WireNamesAndSignatures) {
     EXPECT_EQ(ifs.out, "('\\n',)\n") << "a modem without link gives an empty line";
 }
 
+TEST_F(BusTest, ASecondServiceThatIsOnlyQueuedGivesUp) {
+    Plug(tarnsim::ModemScript{});
+    ASSERT_NO_FATAL_FAILURE(StartService());
+    auto second = RunCommand({BuildProgram("sim_usbmodem_host")});
+    EXPECT_EQ(second.status, 1) << second.out;
+    std::string list;
+    EXPECT_EQ(USBModemClient().GetUSBModemList(list), 0);
+    EXPECT_EQ(list, "usbmodem100\n");
+}
+
 TEST_F(BusTest, ErrorNamesCodesAndTexts) {
     Plug(tarnsim::ModemScript{});
     ASSERT_NO_FATAL_FAILURE(StartService());

@@ -3,7 +3,9 @@
 #include "child_process.h"
 #include "modem_appliance.h"
 #include "modem_fixture.h"
+#include "tarnwireless/wireless.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -170,6 +172,25 @@ TEST_F(DialTest, FailuresAreCountedAndALostLinkIsReported) {
     EXPECT_EQ(modem->NetConnect(), 1);
     EXPECT_EQ(SettledStatus(), "connected");
     EXPECT_EQ(modem->GetConnectFailedAttempt(), 0);
+}
+
+TEST_F(DialTest, ModemLinksAreThePppInterfacesFromOneHundredOn) {
+    PTLIBSZLIST list = TLIBCSzListAlloc(1024);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(TARNUSBModemEnumIf(&list), 0);
+    for (const std::string name : {"ppp7", "ppp99", "ppp100", "ppp250", "pppx"}) {
+        Ip({"link", "add", name, "type", "veth", "peer", "name", "peer-" + name});
+    }
+    EXPECT_EQ(TARNUSBModemEnumIf(&list), 2);
+    ASSERT_EQ(list->nItem, 2u);
+    std::vector<std::string> names{TLIBCSzListGet(list, 0), TLIBCSzListGet(list, 1)};
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"ppp100", "ppp250"}));
+    TLIBCSzListFree(list);
+    EXPECT_EQ(TARNUSBModemEnumIf(nullptr), -1);
+    for (const std::string name : {"ppp7", "ppp99", "ppp100", "ppp250", "pppx"}) {
+        Ip({"link", "del", name});
+    }
 }
 
 TEST_F(DialTest, PidFileOfAnotherProgramIsNotSignalled) {
