@@ -3,6 +3,7 @@
 #include "child_process.h"
 #include "modem_appliance.h"
 #include "modem_fixture.h"
+#include "tarnwireless/dbus_client.h"
 #include "tarnwireless/wireless.h"
 
 #include <algorithm>
@@ -172,6 +173,44 @@ TEST_F(DialTest, FailuresAreCountedAndALostLinkIsReported) {
     EXPECT_EQ(modem->NetConnect(), 1);
     EXPECT_EQ(SettledStatus(), "connected");
     EXPECT_EQ(modem->GetConnectFailedAttempt(), 0);
+}
+
+TEST_F(DialTest, ConnectAndDisconnectThroughTheServiceAndItsCommandLineClient) {
+    tarnsim::ModemScript second = ReadySim();
+    second.imsi = "001010987654321";
+    tarnsim::FakeModem other(second, {"/dev/ttyUSB2", "/dev/ttyUSB3"});
+    WriteFile("/tmp/usbmodem.info101", "CONNECTNODE=\"2\"\nDEVICENODE=\"3\"\n");
+    Plug(ReadySim());
+    tarnwireless_test::PrivateBus bus;
+    tarnwireless_test::ChildProcess host({BuildProgram("sim_usbmodem_host")});
+    const std::string ctl = BuildProgram("usbmodemctl");
+    std::string list;
+    for (int wait = 0; wait < 300 && list != "usbmodem100\nusbmodem101\n"; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        list = RunCommand({ctl, "list"}).out;
+    }
+    ASSERT_EQ(list, "usbmodem100\nusbmodem101\n");
+    ASSERT_EQ(RunCommand({ctl, "profile", "usbmodem100", "default_gw=true"}).status, 0);
+    ASSERT_EQ(RunCommand({ctl, "connect", "usbmodem100"}).status, 0);
+    std::string status;
+    for (int wait = 0; wait < 100 && status.find("\"ip\": \"10.64.64.2\"") == std::string::npos;
+         ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        status = RunCommand({ctl, "status", "usbmodem100"}).out;
+    }
+    EXPECT_NE(status.find("\"net_status\": \"connected\""), std::string::npos) << status;
+    EXPECT_TRUE(Pings(kFarHost));
+    tarnwireless::dbus::USBModemClient client;
+    std::string ifs;
+    ASSERT_EQ(client.GetUSBModemIfList(ifs), 0);
+    EXPECT_EQ(ifs, "ppp100\n\n") << "the modem without link gives an empty line";
+    ASSERT_EQ(RunCommand({ctl, "disconnect", "usbmodem100"}).status, 0);
+    for (int wait = 0; wait < 50 && DefaultRouteInterface() != "eth0"; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(DefaultRouteInterface(), "eth0");
+    EXPECT_TRUE(Pings(kNearHost));
+    std::filesystem::remove("/tmp/usbmodem.info101");
 }
 
 TEST_F(DialTest, ModemLinksAreThePppInterfacesFromOneHundredOn) {
