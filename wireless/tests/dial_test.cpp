@@ -263,6 +263,17 @@ TEST_F(DialTest, BackupGatewayFilesAreCheckedBeforeUse) {
     std::filesystem::remove("/tmp/pppoe_gw_backup");
 }
 
+TEST_F(DialTest, PlaceholderCredentialIsASetting) {
+    WriteFile("/etc/tarninfo.conf", "usbmodem_dial_credential=\"wap\"\n");
+    PlugInited(ReadySim());
+    bool err = false;
+    EXPECT_EQ(modem->GetProfileUsername(err), "wap");
+    EXPECT_EQ(modem->GetProfilePassword(err), "wap");
+    EXPECT_FALSE(err);
+    EXPECT_EQ(tarnwireless_test::TakeSyslog().find("wap"), std::string::npos);
+    std::filesystem::remove("/etc/tarninfo.conf");
+}
+
 TEST_F(DialTest, OperatorListGivesTheLocation) {
     PlugInited(ReadySim());
     bool err = true;
