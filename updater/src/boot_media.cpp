@@ -1,28 +1,34 @@
-// The methods for USB boot devices, UBIFS volumes and eMMC boot partitions are not part of this
-// build: those models end the stage before anything is written, and say so.
+// The boot-media methods by model: the first method whose model flag is set runs; a model with
+// none of the flags has raw flash only.
 #include "boot_media.h"
 
 #include "run_settings.h"
-#include "tarnsdk/error.h"
 
 namespace {
 
-UpdtBootMediaOutcome not_available(const char *szMethod) {
-    TLIBC_LOG_ERR("the %s boot media method is not available in this build", szMethod);
-    return {UpdtBootMediaNext::Final, UPDT_ERR_BOOT_MEDIA};
+struct BootMediaMethod {
+    const int *pModelFlag; /* null: every model */
+    UpdtBootMediaOutcome (*run)(int repair);
+};
+
+UpdtBootMediaOutcome flash_method(int) {
+    return UPDTFlashMethod();
 }
+
+const BootMediaMethod kMethods[] = {
+    {&gUsbBoot, UPDTUsbBootMethod},
+    {&gUbifsRoot, UPDTUbifsMethod},
+    {&gEmmcBoot, UPDTEmmcMethod},
+    {nullptr, flash_method},
+};
 
 } // namespace
 
-UpdtBootMediaOutcome UPDTBootMediaStage([[maybe_unused]] int repair) {
-    if (gUsbBoot) {
-        return not_available("USB boot");
+UpdtBootMediaOutcome UPDTBootMediaStage(int repair) {
+    for (const BootMediaMethod &method : kMethods) {
+        if (method.pModelFlag == nullptr || *method.pModelFlag) {
+            return method.run(repair);
+        }
     }
-    if (gUbifsRoot) {
-        return not_available("UBIFS");
-    }
-    if (gEmmcBoot) {
-        return not_available("eMMC");
-    }
-    return UPDTFlashMethod();
+    return flash_method(repair);
 }
