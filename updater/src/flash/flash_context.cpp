@@ -6,9 +6,8 @@
 namespace updt {
 
 FlashContext run_flash_context(const TARN_FIS_ENTRY *pDirectory, int cDirectory) {
-    return FlashContext{pDirectory,         cDirectory,     gPatchInfo,
-                        gPatchCount,        gMtdNameTable,  gszDevMtdPartition,
-                        gszUpdaterPath,     gEraseBlockSize};
+    return FlashContext{pDirectory,    cDirectory,         gPatchInfo,     gPatchCount,
+                        gMtdNameTable, gszDevMtdPartition, gszUpdaterPath, gEraseBlockSize};
 }
 
 } // namespace updt
