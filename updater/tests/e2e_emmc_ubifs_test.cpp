@@ -2,6 +2,11 @@
  * the UBIFS models (volume "ubi0:patch"), through the real binary in the emulated appliance. */
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "e2e_boot_partition_support.h"
 #include "e2e_flash_support.h"
 
@@ -27,6 +32,28 @@ TEST_F(EmmcE2E, CompleteUpdateWritesBootPartitionThenFlash) {
     EXPECT_EQ(root_.read("/dev/mtd1").substr(0, zImage_.size()), zImage_);
     EXPECT_TRUE(logged(result, kSourcePosition + "The Emmc exist\\."));
     EXPECT_FALSE(root_.exists(kFlashBackupDir));
+}
+
+// A dd that notes the progress file before it copies: the flash method follows the eMMC method
+// with its shifted values (70 before the backup), then the backup writes its own from 30.
+TEST_F(EmmcE2E, FlashMethodFollowsWithShiftedProgress) {
+    build_boot_package({{"zImage", zImage_}});
+    const std::string seen = "/tmp/progress-before-dd";
+    root_.write("/bin/dd",
+                "#!/bin/sh\ncat /tmp/update.progress >> " + seen + "\necho >> " + seen +
+                    "\nexec /bin/busybox dd \"$@\"\n",
+                0755);
+    tarnsim::RunResult result = run_updater();
+    ASSERT_EQ(result.status, 0) << testing::PrintToString(messages_of(result));
+    std::vector<std::string> records;
+    std::istringstream lines(root_.read(seen));
+    const std::regex record(R"(([A-Z]:-?\d+):\s*)");
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(line, match, record)) << line;
+        records.push_back(match[1]);
+    }
+    EXPECT_EQ(records, (std::vector<std::string>{"P:70", "P:30", "P:35", "P:40", "P:45", "P:50"}));
 }
 
 TEST_F(EmmcE2E, VerificationFailureRestoresBootPartitionAndEndsWith21) {
