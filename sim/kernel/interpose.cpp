@@ -33,10 +33,6 @@ template <typename Open> int open_device(const char *path, int flags, Open open)
     return fd;
 }
 
-ssize_t write_at_position(int fd, const void *data, std::size_t count, off_t) {
-    return tarnsim::real::write(fd, data, count);
-}
-
 } // namespace
 
 extern "C" {
@@ -119,21 +115,21 @@ __attribute__((visibility("default"))) int ioctl(int fd, unsigned long request, 
 
 __attribute__((visibility("default"))) ssize_t write(int fd, const void *data, std::size_t count) {
     int index = tarnsim::mtd_index_of_fd(fd);
-    return index >= 0 ? tarnsim::mtd_write(fd, index, data, count, -1, write_at_position)
+    return index >= 0 ? tarnsim::mtd_write(fd, index, data, count, -1)
                       : tarnsim::real::write(fd, data, count);
 }
 
 __attribute__((visibility("default"))) ssize_t pwrite(int fd, const void *data, std::size_t count,
                                                       off_t offset) {
     int index = tarnsim::mtd_index_of_fd(fd);
-    return index >= 0 ? tarnsim::mtd_write(fd, index, data, count, offset, tarnsim::real::pwrite)
+    return index >= 0 ? tarnsim::mtd_write(fd, index, data, count, offset)
                       : tarnsim::real::pwrite(fd, data, count, offset);
 }
 
 __attribute__((visibility("default"))) ssize_t pwrite64(int fd, const void *data, std::size_t count,
                                                         off_t offset) {
     int index = tarnsim::mtd_index_of_fd(fd);
-    return index >= 0 ? tarnsim::mtd_write(fd, index, data, count, offset, tarnsim::real::pwrite64)
+    return index >= 0 ? tarnsim::mtd_write(fd, index, data, count, offset)
                       : tarnsim::real::pwrite64(fd, data, count, offset);
 }
 

@@ -198,22 +198,23 @@ class UpdateRun {
     }
 
     void roll_back() {
-        int count = 0;
-        const TARN_FIS_ENTRY *pDirectory = UPDTFlashDirectoryGet(&count);
-        if (gGroupUpdate) {
-            // Group updates back up the flash as well: a failed write is undone like any other.
-            if (pDirectory != nullptr) {
-                restore_flash(pDirectory, count);
-            }
-        } else if (gUbifsRoot) {
-            TLIBC_LOG_ERR("the UBIFS boot image restore is not available in this build");
-        } else {
-            if (gEmmcBoot) {
-                TLIBC_LOG_ERR("the eMMC boot image restore is not available in this build");
-            }
-            restore_flash(pDirectory, count);
+        // A group update made no backups: there is nothing to restore from.
+        if (!gGroupUpdate && gUbifsRoot && UPDTUbifsRestore() != 0) {
+            return; // the flash backup directory stays where the volume could not be mounted
+        }
+        if (!gGroupUpdate && !gUbifsRoot) {
+            restore_boot_media();
         }
         remove_flash_backup();
+    }
+
+    void restore_boot_media() {
+        if (gEmmcBoot && UPDTEmmcRestore() != 0) {
+            TLIBC_LOG_ERR("fail to rollback flash (restore)");
+        }
+        int count = 0;
+        const TARN_FIS_ENTRY *pDirectory = UPDTFlashDirectoryGet(&count);
+        restore_flash(pDirectory, count);
     }
 
     void restore_flash(const TARN_FIS_ENTRY *pDirectory, int count) {

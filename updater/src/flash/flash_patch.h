@@ -17,7 +17,8 @@
 extern "C" {
 /* Saves every partition of the directory to "b@ckup/mtd_<name>". 0 or -1. */
 int UPDTBackupOldPartition(const TARN_FIS_ENTRY *pEntries, int count);
-/* Writes the partitions of gPatchInfo marked for update. 0 or -1. */
+/* Writes the partitions of gPatchInfo marked for update. 0 or -1. The directory arguments are
+ * checked; the work follows the plan. */
 int UPDTDoPatch(const TARN_FIS_ENTRY *pEntries, int count);
 /* Restores the partitions of gPatchInfo marked for update from "b@ckup", with the geometry and
  * directory entries of pEntries (the directory as it was before the update). 0 or -1. */
@@ -30,7 +31,7 @@ namespace updt {
 int patch_progress(int64_t done, int64_t total);
 
 /* Path of the backup of a partition: "<updater directory>/b@ckup/mtd_<name>". */
-std::string flash_backup_path(const char *szName);
+std::string flash_backup_path(const char *szUpdaterDir, const char *szName);
 
 /* The directory entry update record for a partition (name cut to 15 characters). */
 TARN_FIS_ENTRY_UPDATE fis_entry_update(const char *szName, uint32_t ulFlashBase, uint32_t ulSize,

@@ -7,7 +7,7 @@
 #include <syslog.h>
 
 #include "file_copy.h"
-#include "flash_image_tables.h"
+#include "flash_context.h"
 #include "flash_log.h"
 #include "flash_patch.h"
 #include "updater_execute.h"
@@ -58,21 +58,21 @@ bool restore_contents(const std::string &backup, int64_t cbBackup, const char *s
 }
 
 /* Puts back entry n of the plan from its backup, with its directory entry of before. */
-bool restore_partition(int n, const TARN_FIS_ENTRY *pEntries, int count) {
-    const PATCHINFO &entry = gPatchInfo[n];
-    int idx = GetIdxByName(entry.part, pEntries, count);
+bool restore_partition(const updt::FlashContext &context, int n) {
+    const PATCHINFO &entry = context.pPlan[n];
+    int idx = GetIdxByName(entry.part, context.pDirectory, context.cDirectory);
     if (idx < 0) {
         UPDT_FLASH_LOG(kLabel, "get idx of partition %d [%s] fail", n, entry.part);
         return false;
     }
-    const TARN_FIS_ENTRY &old = pEntries[idx];
-    const char *szDevice = SzUPDTGetDeviceByName(entry.part);
+    const TARN_FIS_ENTRY &old = context.pDirectory[idx];
+    const char *szDevice = updt::device_by_name(context.pNames, entry.part);
     if (szDevice == nullptr) {
         UPDT_FLASH_LOG(kLabel, "fail to get device path");
         return false;
     }
     updt::FisName name = updt::fis_name(old);
-    std::string backup = updt::flash_backup_path(name.sz);
+    std::string backup = updt::flash_backup_path(context.szUpdaterDir, name.sz);
     int64_t cbBackup = backup_size(backup);
     if (cbBackup == 0) {
         // Erasing without a copy to write back would lose the partition for good.
@@ -88,7 +88,7 @@ bool restore_partition(int n, const TARN_FIS_ENTRY *pEntries, int count) {
     }
     TARN_FIS_ENTRY_UPDATE update =
         updt::fis_entry_update(name.sz, old.ulFlashBase, old.ulSize, old.ulDataLength);
-    if (TARNMTDModifyFISEntry(gszDevMtdPartition, &update) != 0) {
+    if (TARNMTDModifyFISEntry(context.szFisDevice, &update) != 0) {
         syslog(LOG_ERR, "%s: TARNMTDModifyFISEntry() fail", kLabel);
         return false;
     }
@@ -97,20 +97,28 @@ bool restore_partition(int n, const TARN_FIS_ENTRY *pEntries, int count) {
 
 } // namespace
 
+namespace updt {
+
+int roll_back_plan(const FlashContext &context) {
+    bool restored = true;
+    for (int n = 0; n < context.cPlan; ++n) {
+        if (!context.pPlan[n].fneedupdate) {
+            syslog(LOG_ERR, "%s: skip recoverying [%s]", kLabel, context.pPlan[n].part);
+            continue;
+        }
+        if (!restore_partition(context, n)) {
+            restored = false;
+        }
+    }
+    return restored ? 0 : -1;
+}
+
+} // namespace updt
+
 extern "C" int UPDTRollBack(const TARN_FIS_ENTRY *pEntries, int count) {
     if (pEntries == nullptr || count < 1) {
         UPDT_FLASH_LOG(kLabel, "parameter error ");
         return -1;
     }
-    bool restored = true;
-    for (int n = 0; n < gPatchCount; ++n) {
-        if (!gPatchInfo[n].fneedupdate) {
-            syslog(LOG_ERR, "%s: skip recoverying [%s]", kLabel, gPatchInfo[n].part);
-            continue;
-        }
-        if (!restore_partition(n, pEntries, count)) {
-            restored = false;
-        }
-    }
-    return restored ? 0 : -1;
+    return updt::roll_back_plan(updt::run_flash_context(pEntries, count));
 }

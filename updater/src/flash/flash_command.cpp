@@ -100,4 +100,22 @@ int run_flash_command(const char *const argv[], std::string *pOutput) {
     return wait_exit_status(pid);
 }
 
+int run_command_to_file(const char *const argv[], const char *szOutput, bool fAppend) {
+    UniqueFd output(
+        open(szOutput, O_WRONLY | O_CREAT | O_CLOEXEC | (fAppend ? O_APPEND : O_TRUNC), 0644));
+    if (!output) {
+        return kFlashCommandNotRun;
+    }
+    SpawnActions actions;
+    if (!actions.prepare(output.get())) {
+        return kFlashCommandNotRun;
+    }
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], actions.get(), nullptr, const_cast<char *const *>(argv),
+                    environ) != 0) {
+        return kFlashCommandNotRun;
+    }
+    return wait_exit_status(pid);
+}
+
 } // namespace updt

@@ -2,6 +2,8 @@
 // the kernel's MTD driver (or whatever stands in for it) sees exactly these calls.
 #include "mtd_access.h"
 
+#include "flash_context.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -201,13 +203,15 @@ extern "C" int TARNMTDModifyPartitionSize(const char *szDevice, uint32_t ulOffse
     return 0;
 }
 
-extern "C" const char *SzUPDTGetDeviceByName(const char *szName) {
+namespace updt {
+
+const char *device_by_name(const UPDT_MTD_NAME *pNames, const char *szName) {
     constexpr const char *kLabel = "SzUPDTGetDeviceByName";
     if (szName == nullptr) {
         UPDT_FLASH_LOG(kLabel, "parameter error");
         return nullptr;
     }
-    for (const UPDT_MTD_NAME *pPair = gMtdNameTable;
+    for (const UPDT_MTD_NAME *pPair = pNames;
          pPair != nullptr && pPair->szName != nullptr && pPair->szName[0] != '\0'; ++pPair) {
         if (strcasecmp(pPair->szName, szName) == 0) {
             return pPair->szDevice;
@@ -215,6 +219,12 @@ extern "C" const char *SzUPDTGetDeviceByName(const char *szName) {
     }
     UPDT_FLASH_LOG(kLabel, "unknown partition name [%s]", szName);
     return nullptr;
+}
+
+} // namespace updt
+
+extern "C" const char *SzUPDTGetDeviceByName(const char *szName) {
+    return updt::device_by_name(gMtdNameTable, szName);
 }
 
 extern "C" int GetIdxByName(const char *szName, const TARN_FIS_ENTRY *pEntries, int count) {

@@ -16,6 +16,11 @@ constexpr int kFlashCommandNotRun = -1;
  * kFlashCommandNotRun. */
 int run_flash_command(const char *const argv[], std::string *pOutput);
 
+/* Runs argv[0] like run_flash_command with its standard output written to the file szOutput
+ * (created with mode 0644; appended to with fAppend, else truncated first). Its exit status, or
+ * kFlashCommandNotRun, also when the file cannot be opened. */
+int run_command_to_file(const char *const argv[], const char *szOutput, bool fAppend);
+
 } // namespace updt
 
 #endif

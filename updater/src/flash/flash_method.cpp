@@ -31,8 +31,8 @@ UpdtBootMediaOutcome UPDTFlashMethod(void) {
         return {UpdtBootMediaNext::Final, UPDT_ERR_PATCH_PLAN};
     }
     UPDTSetProgress(UPDT_PHASE_BOOT_MEDIA, step_progress(20, 70));
-    // Group updates are backed up too: without a backup a failed write could not be undone.
-    if (UPDTBackupOldPartition(pDirectory, count) != 0) {
+    // A group update is the caller's choice to go without a backup (and without a restore).
+    if (!gGroupUpdate && UPDTBackupOldPartition(pDirectory, count) != 0) {
         TLIBC_LOG_ERR("fail to backup old patch info ");
         return {UpdtBootMediaNext::Final, UPDT_ERR_BACKUP};
     }

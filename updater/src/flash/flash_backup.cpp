@@ -5,18 +5,18 @@
 #include <string>
 #include <syslog.h>
 
+#include "flash_context.h"
 #include "flash_log.h"
 #include "flash_patch.h"
 #include "progress.h"
-#include "run_settings.h"
 #include "updater_execute.h"
 
 namespace {
 
 constexpr const char *kLabel = "UPDTBackupOldPartition";
 
-bool recreate_backup_dir() {
-    std::string dir = std::string(gszUpdaterPath) + "/" + SZ_FLASH_BACKUP_DIR;
+bool recreate_backup_dir(const char *szUpdaterDir) {
+    std::string dir = std::string(szUpdaterDir) + "/" + SZ_FLASH_BACKUP_DIR;
     syslog(LOG_ERR, "szCmd=[%s]", ("/bin/rm -rf " + dir + "; /bin/mkdir -p " + dir).c_str());
     const char *const remove[] = {"/bin/rm", "-rf", dir.c_str(), nullptr};
     const char *const make[] = {"/bin/mkdir", "-p", dir.c_str(), nullptr};
@@ -24,8 +24,8 @@ bool recreate_backup_dir() {
     return UPDTExecuteArgv(make) == 0;
 }
 
-bool back_up_partition(const char *szDevice, const char *szName) {
-    std::string backup = updt::flash_backup_path(szName);
+bool back_up_partition(const char *szUpdaterDir, const char *szDevice, const char *szName) {
+    std::string backup = updt::flash_backup_path(szUpdaterDir, szName);
     std::string input = std::string("if=") + szDevice;
     std::string output = "of=" + backup;
     UPDT_FLASH_LOG(
@@ -39,8 +39,27 @@ bool back_up_partition(const char *szDevice, const char *szName) {
 
 namespace updt {
 
-std::string flash_backup_path(const char *szName) {
-    return std::string(gszUpdaterPath) + "/" + SZ_FLASH_BACKUP_DIR + "/mtd_" + szName;
+std::string flash_backup_path(const char *szUpdaterDir, const char *szName) {
+    return std::string(szUpdaterDir) + "/" + SZ_FLASH_BACKUP_DIR + "/mtd_" + szName;
+}
+
+int back_up_partitions(const FlashContext &context) {
+    if (!recreate_backup_dir(context.szUpdaterDir)) {
+        return -1;
+    }
+    for (int k = 0; k < context.cDirectory; ++k) {
+        FisName name = fis_name(context.pDirectory[k]);
+        const char *szDevice = device_by_name(context.pNames, name.sz);
+        if (szDevice == nullptr) {
+            UPDT_FLASH_LOG(kLabel, "fail to get device path");
+            return -1;
+        }
+        if (!back_up_partition(context.szUpdaterDir, szDevice, name.sz)) {
+            return -1;
+        }
+        UPDTSetProgress(UPDT_PHASE_BOOT_MEDIA, 30 + 5 * k);
+    }
+    return 0;
 }
 
 } // namespace updt
@@ -50,20 +69,5 @@ extern "C" int UPDTBackupOldPartition(const TARN_FIS_ENTRY *pEntries, int count)
         UPDT_FLASH_LOG(kLabel, "parameter error ");
         return -1;
     }
-    if (!recreate_backup_dir()) {
-        return -1;
-    }
-    for (int k = 0; k < count; ++k) {
-        updt::FisName name = updt::fis_name(pEntries[k]);
-        const char *szDevice = SzUPDTGetDeviceByName(name.sz);
-        if (szDevice == nullptr) {
-            UPDT_FLASH_LOG(kLabel, "fail to get device path");
-            return -1;
-        }
-        if (!back_up_partition(szDevice, name.sz)) {
-            return -1;
-        }
-        UPDTSetProgress(UPDT_PHASE_BOOT_MEDIA, 30 + 5 * k);
-    }
-    return 0;
+    return updt::back_up_partitions(updt::run_flash_context(pEntries, count));
 }

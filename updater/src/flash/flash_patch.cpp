@@ -9,18 +9,18 @@
 #include <syslog.h>
 
 #include "file_copy.h"
-#include "flash_image_tables.h"
+#include "flash_context.h"
 #include "flash_log.h"
+#include "flash_resize.h"
 #include "progress.h"
-#include "run_settings.h"
 
 namespace {
 
 constexpr const char *kLabel = "UPDTDoPatch";
 
-bool any_negative_balance() {
-    for (int i = 0; i < gPatchCount; ++i) {
-        if (gPatchInfo[i].balance < 0) {
+bool any_negative_balance(const updt::FlashContext &context) {
+    for (int i = 0; i < context.cPlan; ++i) {
+        if (context.pPlan[i].balance < 0) {
             return true;
         }
     }
@@ -28,19 +28,20 @@ bool any_negative_balance() {
 }
 
 /* Bytes the apply moves: each byte of a marked image is written once and read once. */
-int64_t bytes_to_move(int count) {
+int64_t bytes_to_move(const updt::FlashContext &context) {
     int64_t total = 0;
-    for (int i = 0; i < count; ++i) {
-        if (gPatchInfo[i].fneedupdate) {
-            total += 2 * static_cast<int64_t>(gPatchInfo[i].datalen);
+    for (int i = 0; i < context.cPlan; ++i) {
+        if (context.pPlan[i].fneedupdate) {
+            total += 2 * static_cast<int64_t>(context.pPlan[i].datalen);
         }
     }
     return total;
 }
 
 /* Erase, write and read back the image of one entry; true once it reads back as written. */
-bool write_partition(const PATCHINFO &entry, const char *szDevice, int64_t done, int64_t total) {
-    std::string image = std::string(gszUpdaterPath) + "/" + entry.file;
+bool write_partition(const updt::FlashContext &context, const PATCHINFO &entry,
+                     const char *szDevice, int64_t done, int64_t total) {
+    std::string image = std::string(context.szUpdaterDir) + "/" + entry.file;
     for (ssize_t attempt = 0; attempt < UPDT_FLASH_ATTEMPTS; ++attempt) {
         UPDTSetProgress(UPDT_PHASE_BOOT_MEDIA, updt::patch_progress(done, total));
         if (TARNMTDUnlock(szDevice) != 0) {
@@ -88,29 +89,23 @@ TARN_FIS_ENTRY_UPDATE fis_entry_update(const char *szName, uint32_t ulFlashBase,
     return update;
 }
 
-} // namespace updt
-
-extern "C" int UPDTDoPatch(const TARN_FIS_ENTRY *pEntries, int count) {
-    if (pEntries == nullptr || count < 1) {
-        UPDT_FLASH_LOG(kLabel, "parameter error ");
-        return -1;
-    }
-    if (any_negative_balance()) {
+int apply_plan(const FlashContext &context) {
+    if (any_negative_balance(context)) {
         UPDT_FLASH_LOG(kLabel, "NEED RESIZE THE PARTITION");
-        if (ErrUPDTAdjustPartitionSize(gPatchInfo, gPatchCount) != 0) {
+        if (adjust_partition_sizes(context.pPlan, context.cPlan, context.eraseBlock) != 0) {
             UPDT_FLASH_LOG(kLabel, "fail to resize");
             return -1;
         }
     }
-    int64_t total = bytes_to_move(gPatchCount);
+    int64_t total = bytes_to_move(context);
     int64_t done = 0;
-    for (int i = 0; i < gPatchCount; ++i) {
-        const PATCHINFO &entry = gPatchInfo[i];
+    for (int i = 0; i < context.cPlan; ++i) {
+        const PATCHINFO &entry = context.pPlan[i];
         if (!entry.fneedupdate) {
             syslog(LOG_ERR, "%s: skip updating [%s]", kLabel, entry.part);
             continue;
         }
-        const char *szDevice = SzUPDTGetDeviceByName(entry.part);
+        const char *szDevice = device_by_name(context.pNames, entry.part);
         if (szDevice == nullptr) {
             UPDT_FLASH_LOG(kLabel, "fail to get device path");
             return -1;
@@ -119,12 +114,12 @@ extern "C" int UPDTDoPatch(const TARN_FIS_ENTRY *pEntries, int count) {
             syslog(LOG_ERR, "%s: TARNMTDModifyPartitionSize() fail", kLabel);
             return -1;
         }
-        if (!write_partition(entry, szDevice, done, total)) {
+        if (!write_partition(context, entry, szDevice, done, total)) {
             return -1;
         }
-        TARN_FIS_ENTRY_UPDATE update = updt::fis_entry_update(entry.part, entry.start, entry.size,
-                                                              static_cast<uint32_t>(entry.datalen));
-        if (TARNMTDModifyFISEntry(gszDevMtdPartition, &update) != 0) {
+        TARN_FIS_ENTRY_UPDATE update = fis_entry_update(entry.part, entry.start, entry.size,
+                                                        static_cast<uint32_t>(entry.datalen));
+        if (TARNMTDModifyFISEntry(context.szFisDevice, &update) != 0) {
             syslog(LOG_ERR, "%s: TARNMTDModifyFISEntry() fail", kLabel);
             return -1;
         }
@@ -132,4 +127,14 @@ extern "C" int UPDTDoPatch(const TARN_FIS_ENTRY *pEntries, int count) {
         done += 2 * static_cast<int64_t>(entry.datalen);
     }
     return 0;
+}
+
+} // namespace updt
+
+extern "C" int UPDTDoPatch(const TARN_FIS_ENTRY *pEntries, int count) {
+    if (pEntries == nullptr || count < 1) {
+        UPDT_FLASH_LOG(kLabel, "parameter error ");
+        return -1;
+    }
+    return updt::apply_plan(updt::run_flash_context(pEntries, count));
 }

@@ -22,5 +22,16 @@ UpdtBootMediaOutcome UPDTBootMediaStage(int repair);
 
 /* The raw flash method: FIS directory, plan, backup, apply. */
 UpdtBootMediaOutcome UPDTFlashMethod(void);
+/* The USB boot device's method: boot partition images, then the boot loader. */
+UpdtBootMediaOutcome UPDTUsbBootMethod(int repair);
+/* The UBIFS volume's images, then the boot loader. */
+UpdtBootMediaOutcome UPDTUbifsMethod(int repair);
+/* The rollback of the UBIFS images: 1 when the volume cannot be mounted (the rollback step then
+ * ends at once), else 0 (a failed restore is logged). */
+int UPDTUbifsRestore(void);
+/* The eMMC boot partition's images, followed by the raw flash method. */
+UpdtBootMediaOutcome UPDTEmmcMethod(int repair);
+/* The rollback of the eMMC boot images: the partition mounted around the restore. 0 or -1. */
+int UPDTEmmcRestore(void);
 
 #endif
