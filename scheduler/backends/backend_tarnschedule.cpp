@@ -38,19 +38,21 @@ bool file_exists(const char *szPath) {
     return access(szPath, F_OK) == 0;
 }
 
-/* Working files left by savers that were killed: under the lock nobody else uses one. */
+/* Working files and temporary copies left by savers that were killed: under the lock nobody
+ * else writes them. */
 void remove_stale_working_files() {
-    DIR *dir = opendir("/tmp");
-    if (dir == nullptr) {
-        return;
-    }
-    const std::string prefix = std::string(kWorkPrefix + 5) + ".";
-    while (const dirent *entry = readdir(dir)) {
-        if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) == 0) {
-            unlink((std::string("/tmp/") + entry->d_name).c_str());
+    for (const char *dir : {"/tmp", "/usr/tarn/etc"}) {
+        DIR *entries = opendir(dir);
+        if (entries == nullptr) {
+            continue;
         }
+        while (const dirent *entry = readdir(entries)) {
+            if (std::strncmp(entry->d_name, "scheduled_tasks.", 16) == 0) {
+                unlink((std::string(dir) + "/" + entry->d_name).c_str());
+            }
+        }
+        closedir(entries);
     }
-    closedir(dir);
 }
 
 /* Removes the working file in every case. */
