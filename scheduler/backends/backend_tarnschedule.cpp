@@ -5,6 +5,7 @@
 // file (a copy of it), which then replaces the persistent store and the working copy, each in
 // one rename. Savers hold the store lock from the first read to the crontab rewrite, so two of
 // them never lose each other's change.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -189,23 +190,48 @@ int get_default(PTARN_SCHED_TASK pTask) {
     return 0;
 }
 
+/* The crontab lines of the tasks that load, by id. One scratch record serves every section:
+ * the block needs no list of full records. */
+struct BlockBuilder {
+    PTARN_SCHED_TASK scratch;
+    std::vector<std::pair<long, std::string>> lines;
+};
+
+int add_section_line(const char *, const TLIBSZHASH *pHash, void *pCtx) {
+    auto &builder = *static_cast<BlockBuilder *>(pCtx);
+    if (TARNSchedTaskFromHash(pHash, builder.scratch) == 0 &&
+        builder.scratch->state == TARN_SCHED_STATE_ENABLED) {
+        builder.lines.emplace_back(builder.scratch->id, task_crontab_line(*builder.scratch));
+    }
+    return 0;
+}
+
 /* The crontab block from the stored tasks in id order. */
 int sync_crontab() {
-    PTARN_SCHED_TASK list = nullptr;
+    BlockBuilder builder{TARNSchedTaskAlloc(), {}};
     int result = -1;
-    if (get_list(&list, nullptr) < 0) {
+    if (builder.scratch == nullptr ||
+        (file_exists(TARN_SCHED_TASK_WORK_FILE) &&
+         TLIBCFileForEachSection(TARN_SCHED_TASK_WORK_FILE, add_section_line, &builder) < 0)) {
         syslog(LOG_ERR, "%s:%d get task list failed. " TLIBC_ERR_POS_FMT, __FILE_NAME__, __LINE__,
                TLIBC_ERR_POS_ARGS);
-    } else if (TARNSchedTaskListSort(&list, "id", 1) != 0) {
-        syslog(LOG_ERR, "%s:%d failed to sort task list. " TLIBC_ERR_POS_FMT, __FILE_NAME__,
-               __LINE__, TLIBC_ERR_POS_ARGS);
-    } else if (!rewrite_crontab_block(list)) {
-        syslog(LOG_ERR, "%s:%d sync task list failed. " TLIBC_ERR_POS_FMT, __FILE_NAME__, __LINE__,
-               TLIBC_ERR_POS_ARGS);
     } else {
-        result = 0;
+        std::stable_sort(builder.lines.begin(), builder.lines.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        std::string block;
+        for (const auto &line : builder.lines) {
+            block += line.second;
+        }
+        if (rewrite_crontab_block(block)) {
+            result = 0;
+        } else {
+            syslog(LOG_ERR, "%s:%d sync task list failed. " TLIBC_ERR_POS_FMT, __FILE_NAME__,
+                   __LINE__, TLIBC_ERR_POS_ARGS);
+        }
     }
-    TARNSchedTaskListFree(list);
+    if (builder.scratch != nullptr) {
+        TARNSchedTaskFree(builder.scratch);
+    }
     return result;
 }
 

@@ -65,13 +65,7 @@ std::string task_crontab_line(const TARN_SCHED_TASK &task) {
     return line;
 }
 
-bool rewrite_crontab_block(const TARN_SCHED_TASK *pList) {
-    std::string block;
-    for (const TARN_SCHED_TASK *task = pList; task != nullptr; task = task->next) {
-        if (task->state == TARN_SCHED_STATE_ENABLED) {
-            block += task_crontab_line(*task);
-        }
-    }
+bool rewrite_crontab_block(const std::string &block) {
     tarnsdk::FileRewrite rewrite(TLIBC_ERR_READ);
     switch (rewrite.open(TARN_CRONTAB_PATH)) {
     case tarnsdk::RewriteStart::Missing:

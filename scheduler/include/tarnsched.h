@@ -107,7 +107,8 @@ int TARNSchedTaskListSort(PTARN_SCHED_TASK *ppList, const char *szKey, int blAsc
 /* Fills the task's next trigger time ("%04u-%02u-%02u %02u:%02u" or "N/A"): 0 or -1. */
 int TARNSchedTaskNextTrigger(PTARN_SCHED_TASK pTask);
 
-/* Record to section and back; "cmd" is Base64 in the section. 0 or -1. */
+/* Record to section and back; "cmd" is Base64 in the section. 0 or -1; a section that does
+ * not load may leave the record partly filled. */
 int TARNSchedTaskToHash(PTLIBSZHASH *ppHash, const TARN_SCHED_TASK *pTask);
 int TARNSchedTaskFromHash(const TLIBSZHASH *pHash, PTARN_SCHED_TASK pTask);
 

@@ -13,10 +13,10 @@ namespace tarnsched {
  * "root\t/tmp/tarnschedtask --run id=N". */
 std::string task_crontab_line(const TARN_SCHED_TASK &task);
 
-/* Rewrites "/etc/crontab": the lines that do not mention the task runner, then the lines of
- * the enabled tasks of the list in list order; then the cron daemon is asked to re-read it.
- * False with the rewrite's code. */
-bool rewrite_crontab_block(const TARN_SCHED_TASK *pList);
+/* Rewrites "/etc/crontab": the lines that do not mention the task runner, then the block (the
+ * lines of the enabled tasks in id order); then the cron daemon is asked to re-read it. False
+ * with the rewrite's code. */
+bool rewrite_crontab_block(const std::string &block);
 
 } // namespace tarnsched
 

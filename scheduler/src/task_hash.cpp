@@ -37,8 +37,7 @@ int TARNSchedTaskFromHash(const TLIBSZHASH *pHash, PTARN_SCHED_TASK pTask) {
         TLIBC_ERR_SET(TLIBC_ERR_BAD_PARAMETER);
         return -1;
     }
-    // Filled aside: a section that fails to load leaves the caller's record as it was.
-    TARN_SCHED_TASK loaded = *pTask;
+    TARN_SCHED_TASK &loaded = *pTask;
     for (const tarnsched::TaskProperty &property : tarnsched::task_properties()) {
         if (!property.stored) {
             continue;
@@ -73,11 +72,7 @@ int TARNSchedTaskFromHash(const TLIBSZHASH *pHash, PTARN_SCHED_TASK pTask) {
             return -1;
         }
     }
-    if (!tarnsched::task_values_valid(loaded)) {
-        return -1;
-    }
-    *pTask = loaded;
-    return 0;
+    return tarnsched::task_values_valid(loaded) ? 0 : -1;
 }
 
 } // extern "C"

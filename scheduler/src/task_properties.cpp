@@ -203,7 +203,9 @@ int property_compare(const TARN_SCHED_TASK &a, const TARN_SCHED_TASK &b,
 }
 
 void task_set_defaults(TARN_SCHED_TASK &task, int backend) {
-    task = TARN_SCHED_TASK{};
+    // Every field is a property: assigning each default leaves nothing of the old record that
+    // a reader could see, without clearing 40 KiB of text buffers per record.
+    task.next = nullptr;
     for (const TaskProperty &property : kProperties) {
         property_assign(task, property, property.defaultText);
     }

@@ -22,6 +22,9 @@ class CronAppliance : public testing::Test {
         root_.install(bin / "tarnsched", "/usr/bin/tarnsched");
         root_.install(bin / "tarnschedtask", "/tmp/tarnschedtask");
         root_.mkdir("/usr/tarn/etc");
+        // The cron daemon runs the jobs of known users only.
+        root_.write("/etc/passwd", "root:x:0:0:root:/root:/bin/sh\n");
+        root_.write("/etc/group", "root:x:0:\n");
     }
     tarnsim::SimRoot root_;
 };

@@ -5,7 +5,8 @@
    "/var/run/crond.pid", turns the root lines of "/etc/crontab" into the table
    "/var/spool/cron/crontabs/root" (replaced by a rename, which BusyBox notices), runs BusyBox
    crond in the foreground as its child, and on every HUP converts the table again and counts
-   the signal in "/var/log/crond.hups". TERM ends both. */
+   the signal in "/var/log/crond.hups". BusyBox logs the jobs it starts to "/var/log/crond.log"
+   and, like any cron daemon, runs jobs only for users of "/etc/passwd". TERM ends both. */
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -87,7 +88,7 @@ int main() {
     const pid_t busybox = fork();
     if (busybox == 0) {
         sigprocmask(SIG_UNBLOCK, &signals, nullptr);
-        execl("/bin/busybox", "crond", "-f", "-l", "8", "-L", kCronLog, "-c", kTableDir,
+        execl("/bin/busybox", "crond", "-f", "-l", "5", "-L", kCronLog, "-c", kTableDir,
               static_cast<char *>(nullptr));
         _exit(127);
     }
