@@ -57,7 +57,7 @@ TEST_F(CronAppliance, CreatedTaskRunsFromCronAndDisablingRemovesItsLine) {
                              "\t*\t*\t*\troot\t/tmp/tarnschedtask --run id=1\n";
     EXPECT_NE(r.out.find("created task 1\n--- crontab\n# appliance jobs\n"
                          "17\t3\t*\t*\t*\troot\t/bin/true\n" +
-                         line + "--- after\n"),
+                         line + "saved task 1\n--- after\n"),
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("--- after\n# appliance jobs\n17\t3\t*\t*\t*\troot\t/bin/true\n"
