@@ -200,7 +200,8 @@ struct BlockBuilder {
 int add_section_line(const char *, const TLIBSZHASH *pHash, void *pCtx) {
     auto &builder = *static_cast<BlockBuilder *>(pCtx);
     if (TARNSchedTaskFromHash(pHash, builder.scratch) == 0 &&
-        builder.scratch->state == TARN_SCHED_STATE_ENABLED) {
+        builder.scratch->state == TARN_SCHED_STATE_ENABLED &&
+        task_has_crontab_line(*builder.scratch)) {
         builder.lines.emplace_back(builder.scratch->id, task_crontab_line(*builder.scratch));
     }
     return 0;
@@ -274,8 +275,19 @@ std::vector<long> stored_ids() {
     return ids;
 }
 
+/* Values a task of the task file may be saved with. */
+bool storable(const TARN_SCHED_TASK &task) {
+    if (!task_has_crontab_line(task)) {
+        syslog(LOG_ERR, "%s:%d A weekly task needs a day. week:[%s]", __FILE_NAME__, __LINE__,
+               task.szWeek);
+        TLIBC_ERR_SET(TLIBC_ERR_BAD_PARAMETER);
+        return false;
+    }
+    return task_values_valid(task);
+}
+
 int create(PTARN_SCHED_TASK pTask) {
-    if (!task_values_valid(*pTask)) {
+    if (!storable(*pTask)) {
         return -1;
     }
     StoreLock lock(kLockFile);
@@ -293,7 +305,7 @@ int create(PTARN_SCHED_TASK pTask) {
 }
 
 int edit(PTARN_SCHED_TASK pTask) {
-    if (pTask->id < 1 || !task_values_valid(*pTask)) {
+    if (pTask->id < 1 || !storable(*pTask)) {
         TLIBC_ERR_SET(TLIBC_ERR_BAD_PARAMETER);
         return -1;
     }

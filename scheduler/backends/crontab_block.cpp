@@ -35,6 +35,10 @@ std::string weekday_list(const TARN_SCHED_TASK &task) {
 
 } // namespace
 
+bool task_has_crontab_line(const TARN_SCHED_TASK &task) {
+    return task.type != TARN_SCHED_TYPE_WEEKLY || !weekday_list(task).empty();
+}
+
 std::string task_crontab_line(const TARN_SCHED_TASK &task) {
     char line[kLineMax];
     int length =

@@ -9,6 +9,9 @@
 
 namespace tarnsched {
 
+/* Whether the task has a crontab line: a weekly task needs at least one day. */
+bool task_has_crontab_line(const TARN_SCHED_TASK &task);
+
 /* The task's line with its line end: time fields, date fields by type, then
  * "root\t/tmp/tarnschedtask --run id=N". */
 std::string task_crontab_line(const TARN_SCHED_TASK &task);

@@ -94,6 +94,10 @@ TEST_F(Store, BadTasksAreRefusedAndNothingIsWritten) {
         [](TARN_SCHED_TASK &t) { t.runHour = 24; },
         [](TARN_SCHED_TASK &t) { t.startMonth = 13; },
         [](TARN_SCHED_TASK &t) { std::strcpy(t.szWeek, "101"); },
+        [](TARN_SCHED_TASK &t) {
+            t.type = TARN_SCHED_TYPE_WEEKLY;
+            std::strcpy(t.szWeek, "0000000");
+        },
         [](TARN_SCHED_TASK &t) { std::strcpy(t.szName, "two\n[5]\nlines"); },
         [](TARN_SCHED_TASK &t) { std::strcpy(t.szAppArgs, "a\rb"); },
     };
