@@ -262,8 +262,10 @@ int save_and_sync(const TARN_SCHED_TASK *pTask, long id) {
 std::vector<long> stored_ids() {
     std::vector<long> ids;
     PTLIBSZLIST names = file_exists(TARN_SCHED_TASK_WORK_FILE) ? TLIBCSzListAlloc(1024) : nullptr;
-    if (names != nullptr && TLIBCFileEnumSection(TARN_SCHED_TASK_WORK_FILE, &names) > 0) {
-        for (int i = 0; const char *name = TLIBCSzListGet(names, i); ++i) {
+    const int count =
+        names != nullptr ? TLIBCFileEnumSection(TARN_SCHED_TASK_WORK_FILE, &names) : 0;
+    for (int i = 0; i < count; ++i) {
+        if (const char *name = TLIBCSzListGet(names, i)) {
             char *end = nullptr;
             const long id = std::strtol(name, &end, 10);
             if (*end == '\0' && id > 0) {

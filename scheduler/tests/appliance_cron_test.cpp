@@ -38,9 +38,9 @@ TEST_F(CronAppliance, CreatedTaskRunsFromCronAndDisablingRemovesItsLine) {
     std::snprintf(at, sizeof(at), "%02d:%02d", utc.tm_hour, utc.tm_min);
     root_.write("/etc/crontab", "# appliance jobs\n17\t3\t*\t*\t*\troot\t/bin/true\n");
     const std::string script =
-        std::string("/usr/sbin/crond & ") +
-        "n=0; until [ -s /var/run/crond.pid ] || [ $n -ge 100 ]; do sleep 0.1; n=$((n+1)); "
-        "done; "
+        std::string("/usr/sbin/crond & crond=$!; ") +
+        "n=0; until [ \"$(cat /var/run/crond.pid)\" = $crond ] || [ $n -ge 100 ]; do "
+        "sleep 0.1; n=$((n+1)); done; "
         "tarnsched create --name cron-e2e --cmd 'echo ran >> /tmp/e2e.out' --at " +
         at +
         " || exit 10; "

@@ -5,8 +5,10 @@
    "/var/run/crond.pid", turns the root lines of "/etc/crontab" into the table
    "/var/spool/cron/crontabs/root" (replaced by a rename, which BusyBox notices), runs BusyBox
    crond in the foreground as its child, and on every HUP converts the table again and counts
-   the signal in "/var/log/crond.hups". BusyBox logs the jobs it starts to "/var/log/crond.log"
-   and, like any cron daemon, runs jobs only for users of "/etc/passwd". TERM ends both. */
+   the signal in "/var/log/crond.hups". BusyBox writes its own pid to the same pid file when it
+   starts; this daemon waits for that and then puts its own there, so that the HUP reaches it.
+   BusyBox logs the jobs it starts to "/var/log/crond.log" and, like any cron daemon, runs jobs only
+   for users of "/etc/passwd". TERM ends both. */
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -67,6 +69,18 @@ void count_hup() {
     std::ofstream(kHupLog, std::ios::app) << "hup\n";
 }
 
+/* Waits (up to five seconds) until BusyBox has written its pid file. */
+void wait_for_pid_file(pid_t busybox) {
+    for (int tries = 0; tries < 500; ++tries) {
+        std::ifstream in(kPidFile);
+        pid_t written = 0;
+        if (in >> written && written == busybox) {
+            return;
+        }
+        usleep(10000);
+    }
+}
+
 } // namespace
 
 int main() {
@@ -85,6 +99,7 @@ int main() {
     sigaddset(&signals, SIGTERM);
     sigaddset(&signals, SIGCHLD);
     sigprocmask(SIG_BLOCK, &signals, nullptr);
+    unlink(kPidFile); // only BusyBox's fresh pid file counts below
     const pid_t busybox = fork();
     if (busybox == 0) {
         sigprocmask(SIG_UNBLOCK, &signals, nullptr);
@@ -95,6 +110,7 @@ int main() {
     if (busybox < 0) {
         return 1;
     }
+    wait_for_pid_file(busybox);
     std::ofstream(kPidFile) << getpid() << "\n";
     for (;;) {
         int signal = 0;
