@@ -1,5 +1,7 @@
 // Schedule entries in "/etc/crontab": reading, setting and removing the line of a command.
 #include <cerrno>
+#include <cstring>
+#include <string>
 #include <sys/stat.h>
 #include <syslog.h>
 
@@ -74,22 +76,20 @@ bool schedule_is_null(const TARNSCHEDULE *pSchedule, int line) {
     return true;
 }
 
-/* Validation and write shared by the two set operations. */
+/* Validation and write shared by the two set operations. A command with a line break would
+ * add a second, unchecked crontab line, so it is refused like a bad time. */
 int set_schedule(const TARNSCHEDULE &schedule, int blAppend) {
-    if (!tarnsdk::schedule_is_valid(schedule)) {
+    const bool terminated =
+        std::memchr(schedule.szCommand, '\0', sizeof(schedule.szCommand)) != nullptr;
+    const std::string line = terminated ? tarnsdk::schedule_format_line(schedule) : std::string();
+    if (!terminated || !tarnsdk::schedule_is_valid(schedule) ||
+        line.size() >= TARN_SCHEDULE_LINE_MAX || line.find('\n') != std::string::npos) {
         TLIBC_ERR_SET(TLIBC_ERR_BAD_PARAMETER);
-        syslog(LOG_ERR, "%s(%d): time or command error %d,%d,%d,%d,%s", __FILE_NAME__, __LINE__,
-               schedule.startHour, schedule.minute, schedule.hourInterval, schedule.endHour,
-               schedule.szCommand);
-        return -1;
-    }
-    const std::string line = tarnsdk::schedule_format_line(schedule);
-    if (line.size() >= TARN_SCHEDULE_LINE_MAX || line.find('\n') != std::string::npos) {
-        // A command with a line break would add a second, unchecked crontab line.
-        TLIBC_ERR_SET(TLIBC_ERR_BAD_PARAMETER);
-        syslog(LOG_ERR, "%s(%d): time or command error %d,%d,%d,%d,%s", __FILE_NAME__, __LINE__,
-               schedule.startHour, schedule.minute, schedule.hourInterval, schedule.endHour,
-               schedule.szCommand);
+        syslog(
+            LOG_ERR, "%s(%d): time or command error %d,%d,%d,%d,%s", __FILE_NAME__, __LINE__,
+            schedule.startHour, schedule.minute, schedule.hourInterval, schedule.endHour,
+            std::string(schedule.szCommand, strnlen(schedule.szCommand, sizeof(schedule.szCommand)))
+                .c_str());
         return -1;
     }
     if (blAppend != 0) {
