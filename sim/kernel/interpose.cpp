@@ -1,5 +1,6 @@
 /* The exported replacements. This file declares them itself and includes no C library header
    that declares them too (their exception specifications and redirections would clash). */
+#include "bios_device.h"
 #include "call405.h"
 #include "mtd_device.h"
 #include "real_calls.h"
@@ -108,6 +109,8 @@ __attribute__((visibility("default"))) int ioctl(int fd, unsigned long request, 
     int index = tarnsim::mtd_index_of_fd(fd);
     if (index < 0 && tarnsim::sg_disk_handles(fd, request)) {
         return tarnsim::sg_disk_ioctl(fd, argument);
+    if (index < 0 && tarnsim::bios_is_fd(fd)) {
+        return tarnsim::bios_ioctl(fd, request, argument);
     }
     return index >= 0 ? tarnsim::mtd_ioctl(fd, index, request, argument)
                       : tarnsim::real::ioctl(fd, request, argument);

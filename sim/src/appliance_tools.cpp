@@ -25,6 +25,7 @@ constexpr std::array<ApplianceTool, 9> kApplianceTools = {{
     {"sfdisk", "sim_sfdisk", "/sbin/sfdisk"},
     {"xz", "sim_xz", "/usr/bin/xz"},
     {"mount", "sim_mount", "/bin/mount"},
+    {"crond", "sim_crond", "/usr/sbin/crond"},
 }};
 
 } // namespace
