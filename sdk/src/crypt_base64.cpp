@@ -61,8 +61,7 @@ extern "C" int TARNEncodingBase64Encode(const unsigned char *pIn, size_t cb, cha
     return encode(pIn, cb, false, szOut, cbOut);
 }
 
-extern "C" int TARNEncodingBase64EncodeToZero(const unsigned char *pIn, char *szOut,
-                                              size_t cbOut) {
+extern "C" int TARNEncodingBase64EncodeToZero(const unsigned char *pIn, char *szOut, size_t cbOut) {
     if (pIn == nullptr) {
         TLIBC_ERR_SET(TLIBC_ERR_BAD_PARAMETER);
         return -1;

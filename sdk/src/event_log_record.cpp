@@ -53,9 +53,9 @@ extern "C" void TARNLogRecordConvert(FILE *pOut, const unsigned char *pBody, siz
         }
         offset += length;
     }
-    std::unique_ptr<char, FreeText> message(TARNEventTextGet(
-        read32(pBody + 10), "enu", texts[2].c_str(), texts[3].c_str(), texts[4].c_str(),
-        texts[5].c_str()));
+    std::unique_ptr<char, FreeText> message(TARNEventTextGet(read32(pBody + 10), "enu",
+                                                             texts[2].c_str(), texts[3].c_str(),
+                                                             texts[4].c_str(), texts[5].c_str()));
     if (!message || message.get()[0] == '\0') {
         return;
     }

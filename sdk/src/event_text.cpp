@@ -7,8 +7,8 @@
 #include <syslog.h>
 
 #include "section_hash.h"
-#include "szlist_block.h"
 #include "str_nothrow.h"
+#include "szlist_block.h"
 #include "tarnsdk/event.h"
 #include "tarnsdk/section.h"
 

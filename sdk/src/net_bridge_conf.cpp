@@ -54,7 +54,7 @@ bool collect_type_keys(const TARN_NET_BRIDGE_CONF &bridge, KeyChanges &changes, 
         return false;
     }
     ok = ok && (bridge.type == TARN_NET_LOCAL_BRIDGE ? changes.set("LOCAL_LAN", "yes")
-                                                      : changes.remove("LOCAL_LAN"));
+                                                     : changes.remove("LOCAL_LAN"));
     return true;
 }
 

@@ -22,8 +22,7 @@ std::string option_line(const TARN_DHCP_SERVER_CONF &conf, const std::string &va
 std::string configuration_text(const TARN_DHCP_SERVER_CONF &conf) {
     std::string text = std::string("interface=") + conf.szInterface + "\n";
     text += std::string("dhcp-range=set:") + conf.szTag + "," + conf.szRangeStart + "," +
-            conf.szRangeEnd + "," + conf.szNetmask + "," + std::to_string(conf.leaseTime) +
-            "\n";
+            conf.szRangeEnd + "," + conf.szNetmask + "," + std::to_string(conf.leaseTime) + "\n";
     text += option_line(conf, std::string("option:router,") + conf.szRouter);
     if (conf.szDomain[0] != '\0') {
         text += option_line(conf, std::string("option:domain-search,") + conf.szDomain);
@@ -66,8 +65,7 @@ int write_server_files(const TARN_DHCP_SERVER_CONF &conf, int blEnable) {
     }
     const std::string state = server_file(conf, ".info");
     if (!write_whole(state, std::string("enable=\"") + (blEnable != 0 ? "yes" : "no") + "\"\n")) {
-        syslog(LOG_ERR, "%s:%d Failed to open file [%s].", __FILE_NAME__, __LINE__,
-               state.c_str());
+        syslog(LOG_ERR, "%s:%d Failed to open file [%s].", __FILE_NAME__, __LINE__, state.c_str());
         return 0;
     }
     if (blEnable == 0) {

@@ -87,8 +87,8 @@ extern "C" int TARNNetIsIpMask(char *szMask) {
     }
     // The decimal form is never longer than the text it was read from.
     char szNormal[kMaxIpText + 1] = "";
-    std::snprintf(szNormal, sizeof(szNormal), "%lu.%lu.%lu.%lu", rgPart[0], rgPart[1],
-                  rgPart[2], rgPart[3]);
+    std::snprintf(szNormal, sizeof(szNormal), "%lu.%lu.%lu.%lu", rgPart[0], rgPart[1], rgPart[2],
+                  rgPart[3]);
     std::memcpy(szMask, szNormal, std::strlen(szNormal) + 1);
     return 1;
 }

@@ -93,8 +93,8 @@ bool write_clock(const char *szZone) {
     // The hardware clock is taken as UTC unless the zone keeps daylight-saving time.
     tzset();
     const char *szUtc = daylight != 0 ? "false" : "true";
-    bool written = std::fprintf(file.get(), "ZONE=Timezone/%s\nUTC=%s\nARC=false\n", szZone,
-                                szUtc) > 0;
+    bool written =
+        std::fprintf(file.get(), "ZONE=Timezone/%s\nUTC=%s\nARC=false\n", szZone, szUtc) > 0;
     if (written && std::fflush(file.get()) != 0) {
         syslog(LOG_ERR, "%s(%d): fflush failed", kLabel, __LINE__);
         written = false;
@@ -142,8 +142,7 @@ int install_zone(const char *szZone) {
         return -1;
     }
     if (TLIBCFileSetKeyValue(kSettings, "timezone", szZone, "%s=\"%s\"\n") < 0) {
-        syslog(LOG_ERR, "%s(%d): set key value failed for timezone [%s]", kLabel, __LINE__,
-               szZone);
+        syslog(LOG_ERR, "%s(%d): set key value failed for timezone [%s]", kLabel, __LINE__, szZone);
     }
     update_short_zone(szZone);
     if (!write_clock(szZone)) {

@@ -25,10 +25,9 @@ TEST_P(SepIp, TakesOnlyExactlyFourDottedNumbersAsWhole) {
 INSTANTIATE_TEST_SUITE_P(
     Table, SepIp,
     ::testing::Values(SepCase{"192.168.1.5", 4, 192}, SepCase{"0xC0.0250.1.5", 4, 192},
-                      SepCase{"010.0.0.1", 4, 8}, SepCase{"1.2.3", 3, 1},
-                      SepCase{"1.2.3.4.", 3, 1}, SepCase{"1.2.3.4 ", 3, 1},
-                      SepCase{"1..3.4", 1, 1}, SepCase{" 1.2.3.4", 0, 0}, SepCase{"", 0, 0},
-                      SepCase{"-1.2.3.4", 0, 0}, SepCase{"1.2.3.4x", 3, 1}));
+                      SepCase{"010.0.0.1", 4, 8}, SepCase{"1.2.3", 3, 1}, SepCase{"1.2.3.4.", 3, 1},
+                      SepCase{"1.2.3.4 ", 3, 1}, SepCase{"1..3.4", 1, 1}, SepCase{" 1.2.3.4", 0, 0},
+                      SepCase{"", 0, 0}, SepCase{"-1.2.3.4", 0, 0}, SepCase{"1.2.3.4x", 3, 1}));
 
 TEST(SepIp, ReadsAtMostThirtyOneCharacters) {
     unsigned long rgPart[4] = {};
@@ -52,10 +51,10 @@ TEST_P(IsIpAddr, AcceptsHostAddressesOfClassesAToC) {
 
 INSTANTIATE_TEST_SUITE_P(Table, IsIpAddr,
                          ::testing::Values(AddrCase{"192.168.1.5", 1}, AddrCase{"1.0.0.0", 1},
-                                           AddrCase{"223.255.255.255", 1},
-                                           AddrCase{"0.1.2.3", 0}, AddrCase{"127.0.0.1", 0},
-                                           AddrCase{"224.0.0.1", 0}, AddrCase{"10.256.0.1", 0},
-                                           AddrCase{"10.0.0", 0}, AddrCase{"", 0}));
+                                           AddrCase{"223.255.255.255", 1}, AddrCase{"0.1.2.3", 0},
+                                           AddrCase{"127.0.0.1", 0}, AddrCase{"224.0.0.1", 0},
+                                           AddrCase{"10.256.0.1", 0}, AddrCase{"10.0.0", 0},
+                                           AddrCase{"", 0}));
 
 struct MaskCase {
     const char *text;
@@ -74,15 +73,15 @@ TEST_P(IsIpMask, AcceptsContiguousMasksAndNormalisesTheirText) {
     EXPECT_STREQ(szMask, c.normal);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, IsIpMask,
-    ::testing::Values(MaskCase{"255.255.255.0", 24, "255.255.255.0"},
-                      MaskCase{"255.255.255.000", 24, "255.255.255.0"},
-                      MaskCase{"0xff.0xff.0xff.0xfc", 30, "255.255.255.252"},
-                      MaskCase{"128.0.0.0", 1, "128.0.0.0"},
-                      MaskCase{"255.255.255.255", 32, "255.255.255.255"},
-                      MaskCase{"0.0.0.0", 0, "0.0.0.0"}, MaskCase{"255.0.255.0", 0, "255.0.255.0"},
-                      MaskCase{"255.255.256.0", 0, "255.255.256.0"},
-                      MaskCase{"255.255.255", 0, "255.255.255"}));
+INSTANTIATE_TEST_SUITE_P(Table, IsIpMask,
+                         ::testing::Values(MaskCase{"255.255.255.0", 24, "255.255.255.0"},
+                                           MaskCase{"255.255.255.000", 24, "255.255.255.0"},
+                                           MaskCase{"0xff.0xff.0xff.0xfc", 30, "255.255.255.252"},
+                                           MaskCase{"128.0.0.0", 1, "128.0.0.0"},
+                                           MaskCase{"255.255.255.255", 32, "255.255.255.255"},
+                                           MaskCase{"0.0.0.0", 0, "0.0.0.0"},
+                                           MaskCase{"255.0.255.0", 0, "255.0.255.0"},
+                                           MaskCase{"255.255.256.0", 0, "255.255.256.0"},
+                                           MaskCase{"255.255.255", 0, "255.255.255"}));
 
 } // namespace

@@ -17,7 +17,7 @@
 namespace {
 
 constexpr const char *kTextLogDir = "/var/log/tarnlog";
-constexpr const char *kLogNames[] = {"tarnsys", "tarnconn", "tarnbackup",
+constexpr const char *kLogNames[] = {"tarnsys",  "tarnconn",   "tarnbackup",
                                      "tarncopy", "tarnnetbkp", "tarnsur"};
 constexpr long kRecordArea = 16;
 constexpr long kPointers = 8;
@@ -76,10 +76,9 @@ bool read_pointer(std::FILE *pIn, long offset, int32_t &value) {
         std::fread(rgBytes, 1, sizeof(rgBytes), pIn) != sizeof(rgBytes)) {
         return false;
     }
-    value = static_cast<int32_t>(static_cast<uint32_t>(rgBytes[0]) |
-                                 (static_cast<uint32_t>(rgBytes[1]) << 8) |
-                                 (static_cast<uint32_t>(rgBytes[2]) << 16) |
-                                 (static_cast<uint32_t>(rgBytes[3]) << 24));
+    value = static_cast<int32_t>(
+        static_cast<uint32_t>(rgBytes[0]) | (static_cast<uint32_t>(rgBytes[1]) << 8) |
+        (static_cast<uint32_t>(rgBytes[2]) << 16) | (static_cast<uint32_t>(rgBytes[3]) << 24));
     return true;
 }
 

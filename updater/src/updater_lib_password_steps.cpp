@@ -28,7 +28,7 @@ constexpr size_t kOldFormBuffer = 3072;
 /* A zero-filled buffer for secrets, wiped again when it goes away. */
 class SecretBuffer {
   public:
-    explicit SecretBuffer(size_t cb) : data_(new(std::nothrow) char[cb]()), cb_(cb) {}
+    explicit SecretBuffer(size_t cb) : data_(new (std::nothrow) char[cb]()), cb_(cb) {}
     SecretBuffer(const SecretBuffer &) = delete;
     SecretBuffer &operator=(const SecretBuffer &) = delete;
     ~SecretBuffer() {
@@ -112,8 +112,8 @@ extern "C" int UpdateEventPasswd(void) {
         TLIBC_LOG_ERR("Out of memory");
         return -1;
     }
-    if (TLIBCFileGetKeyValue(kInfoConf, "eventpasscrypted", old.get(),
-                             static_cast<int>(old.size()), 0) <= 0) {
+    if (TLIBCFileGetKeyValue(kInfoConf, "eventpasscrypted", old.get(), static_cast<int>(old.size()),
+                             0) <= 0) {
         return 0;
     }
     if (restore_and_store(old.get(), stored) != 0) {

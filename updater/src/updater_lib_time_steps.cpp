@@ -52,8 +52,8 @@ bool remove_crontab_line(const char *szCommand) {
         return true;
     }
     if (TLIBCFileSetLine(kCrontab, szCommand, nullptr, 0) < 0) {
-        syslog(LOG_ERR, "%s (%d) Failed to remove line in crontab (0x%x)", __FILE_NAME__,
-               __LINE__, TLIBCErrGet());
+        syslog(LOG_ERR, "%s (%d) Failed to remove line in crontab (0x%x)", __FILE_NAME__, __LINE__,
+               TLIBCErrGet());
         return false;
     }
     chmod(kCrontab, 0644);
@@ -122,11 +122,11 @@ extern "C" int UpdateNtpToNtpd(void) {
     if (TLIBCFileGetKeyValue(kInfoConf, "run_ntpdate", szValue, sizeof(szValue), 0) <= 0) {
         TLIBC_LOG_ERR("Failed to get run_ntpdate in /etc/tarninfo.conf." TLIBC_ERR_POS_FMT,
                       TLIBC_ERR_POS_ARGS);
-    } else if (!move_setting({"run_ntpdate", "run_ntpd",
-                              "%s:%d Failed to add run_ntpd in /etc/tarninfo.conf." TLIBC_ERR_POS_FMT,
-                              "%s:%d Failed to remove run_ntpdate in /etc/tarninfo.conf."
-                              TLIBC_ERR_POS_FMT},
-                             szValue)) {
+    } else if (!move_setting(
+                   {"run_ntpdate", "run_ntpd",
+                    "%s:%d Failed to add run_ntpd in /etc/tarninfo.conf." TLIBC_ERR_POS_FMT,
+                    "%s:%d Failed to remove run_ntpdate in /etc/tarninfo.conf." TLIBC_ERR_POS_FMT},
+                   szValue)) {
         result = -1;
     }
     TLIBC_LOG_ERR("updater: %s, err=%d", "UpdateNtpToNtpd", result);
@@ -139,12 +139,11 @@ extern "C" int UpdateNtpdToNtpClient(void) {
     if (TLIBCFileGetKeyValue(kInfoConf, "run_ntpd", szValue, sizeof(szValue), 0) <= 0) {
         TLIBC_LOG_ERR("Failed to get run_ntpd in /etc/tarninfo.conf. " TLIBC_ERR_POS_FMT,
                       TLIBC_ERR_POS_ARGS);
-    } else if (!move_setting({"run_ntpd", "run_ntp_client",
-                              "%s:%d Failed to add run_ntp_client in /etc/tarninfo.conf. "
-                              TLIBC_ERR_POS_FMT,
-                              "%s:%d Failed to remove run_ntpd in /etc/tarninfo.conf. "
-                              TLIBC_ERR_POS_FMT},
-                             szValue)) {
+    } else if (!move_setting(
+                   {"run_ntpd", "run_ntp_client",
+                    "%s:%d Failed to add run_ntp_client in /etc/tarninfo.conf. " TLIBC_ERR_POS_FMT,
+                    "%s:%d Failed to remove run_ntpd in /etc/tarninfo.conf. " TLIBC_ERR_POS_FMT},
+                   szValue)) {
         result = -1;
     }
     if (TLIBCFileSetKeyValue(kInfoConf, "run_ntp_server", "no", kInfoLineFormat) < 0) {

@@ -79,6 +79,7 @@ class ConfigAppliance : public ::testing::Test {
         root_.add_bind("/usr/share/zoneinfo/Etc/UTC", "/usr/share/zoneinfo/Timezone/UTC", true);
         root_.write("/usr/share/zoneinfo/Timezone/tzlist", "UTC=\"UTC0\"\n");
         root_.mkdir("/etc/sysconfig");
+        root_.mkdir("/var/log");
     }
 
     /* Writes the version file of a release being replaced. */

@@ -19,10 +19,14 @@ const char *const kGuestConf = "/etc/dhcpd/dhcpd-gbr-gbr.conf";
 const char *const kProbe = "/usr/bin/net_conf_probe";
 
 const char *const kWirelessFiles[] = {
-    "/etc/sysconfig/network-scripts/ifcfg-wlan0", "/etc/sysconfig/network-scripts/ifcfg-lbr0",
-    "/etc/sysconfig/network-scripts/ifcfg-br0",   "/usr/tarn/etc/pci-wireless.info",
-    "/etc/dhcpd/dhcpd-lbr0-lbr0.info",            "/etc/dhcpd/dhcpd-lbr0-lbr0.conf",
-    "/etc/hostapd/hostapd-wlan0.info",            "/etc/hostapd/hostapd-wlan0.conf",
+    "/etc/sysconfig/network-scripts/ifcfg-wlan0",
+    "/etc/sysconfig/network-scripts/ifcfg-lbr0",
+    "/etc/sysconfig/network-scripts/ifcfg-br0",
+    "/usr/tarn/etc/pci-wireless.info",
+    "/etc/dhcpd/dhcpd-lbr0-lbr0.info",
+    "/etc/dhcpd/dhcpd-lbr0-lbr0.conf",
+    "/etc/hostapd/hostapd-wlan0.info",
+    "/etc/hostapd/hostapd-wlan0.conf",
 };
 
 /* The lines of a text in byte order: for files whose key order the writer chooses. */
@@ -40,12 +44,11 @@ class NetworkStep : public e2e_config::ConfigAppliance {
   protected:
     void set_pci_wifi(const std::string &value) {
         root_.write("/etc.defaults/tarninfo.conf",
-                    std::string(e2e_config::kDefaultInfo) + "support_pci_wifi=\"" + value +
-                        "\"\n");
+                    std::string(e2e_config::kDefaultInfo) + "support_pci_wifi=\"" + value + "\"\n");
     }
     void set_local_bridge(const std::string &address, const std::string &mask) {
-        root_.write(kLocalIfcfg, "DEVICE=lbr0\nTYPE=bridge\nIPADDR=" + address +
-                                     "\nNETMASK=" + mask + "\n");
+        root_.write(kLocalIfcfg,
+                    "DEVICE=lbr0\nTYPE=bridge\nIPADDR=" + address + "\nNETMASK=" + mask + "\n");
     }
     tarnsim::RunResult run_guest_step() {
         write_old_version("3142");
@@ -224,8 +227,8 @@ struct RefusedBridgeCase {
     const char *message;
 };
 
-class RefusedBridge : public NetworkWriter, public ::testing::WithParamInterface<RefusedBridgeCase> {
-};
+class RefusedBridge : public NetworkWriter,
+                      public ::testing::WithParamInterface<RefusedBridgeCase> {};
 
 TEST_P(RefusedBridge, WritesNoFileAndLogs) {
     const RefusedBridgeCase &c = GetParam();
@@ -238,8 +241,9 @@ TEST_P(RefusedBridge, WritesNoFileAndLogs) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RefusedBridge,
-    ::testing::Values(RefusedBridgeCase{"5", "eth1", "br0", R"(Failed to set bridge config with )"
-                                                             R"(wrong type\.)"},
+    ::testing::Values(RefusedBridgeCase{"5", "eth1", "br0",
+                                        R"(Failed to set bridge config with )"
+                                        R"(wrong type\.)"},
                       RefusedBridgeCase{"4", "../../ifcfg-x", "br0", R"(Wrong Parameter\.)"},
                       RefusedBridgeCase{"4", "eth1", "br0\nONBOOT=yes", R"(Wrong Parameter\.)"},
                       RefusedBridgeCase{"4", "", "br0", R"(Wrong Parameter\.)"}));

@@ -71,14 +71,18 @@ TEST_F(PasswordStep, OldStoredFormsAreStoredAgainInTheCurrentForm) {
     const std::string current = stored("abcd");
     ASSERT_NE(old, current);
     info_with("eventpasscrypted=\"" + old + "\"\n");
-    root_.write(kSmsConf, "[other]\n\tpasswd=\"" + old + "\"\n[tarnsms]\n\tuser=\"me\"\n"
-                          "\tpasswd=\"" + old + "\"\n");
+    root_.write(kSmsConf, "[other]\n\tpasswd=\"" + old +
+                              "\"\n[tarnsms]\n\tuser=\"me\"\n"
+                              "\tpasswd=\"" +
+                              old + "\"\n");
     tarnsim::RunResult r = run_for_build("2205");
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(info().find("eventpasscrypted=\"" + current + "\"\n"), std::string::npos) << info();
     // The section is written back whole in the line format of that file.
-    EXPECT_EQ(root_.read(kSmsConf), "[other]\n\tpasswd=\"" + old + "\"\n[tarnsms]\n"
-                                    "passwd=\"" + current + "\"\nuser=\"me\"\n");
+    EXPECT_EQ(root_.read(kSmsConf), "[other]\n\tpasswd=\"" + old +
+                                        "\"\n[tarnsms]\n"
+                                        "passwd=\"" +
+                                        current + "\"\nuser=\"me\"\n");
     EXPECT_EQ(restored(current), "abcd");
     // Build 2206 is past both steps.
     info_with("eventpasscrypted=\"" + old + "\"\n");
@@ -90,8 +94,8 @@ struct BadStoredCase {
     const char *value;
 };
 
-class PasswordBadStored : public PasswordStep, public ::testing::WithParamInterface<BadStoredCase> {
-};
+class PasswordBadStored : public PasswordStep,
+                          public ::testing::WithParamInterface<BadStoredCase> {};
 
 TEST_P(PasswordBadStored, ValueThatIsNotBase64FailsTheStepAndStays) {
     const std::string sms = std::string("[tarnsms]\n\tpasswd=\"") + GetParam().value + "\"\n";
@@ -135,20 +139,31 @@ TEST_F(PasswordStep, DynamicDnsPasswordsThatFitAreStoredOnceAndLongOnesStay) {
     const std::string fits(129, 'd');
     const std::string tooLong(130, 'e');
     root_.write(kDdnsConf, "[Tarnovel]\n\thostname=box.example\n\tpasswd=Dyn-Secret\n"
-                           "[other]\n\tpasswd=" + fits + "\n"
-                           "[long]\n\tpasswd=" + tooLong + "\n"
-                           "[Tarnovel]\n\tpasswd=second\n"
-                           "[none]\n\tuser=x\n");
+                           "[other]\n\tpasswd=" +
+                               fits +
+                               "\n"
+                               "[long]\n\tpasswd=" +
+                               tooLong +
+                               "\n"
+                               "[Tarnovel]\n\tpasswd=second\n"
+                               "[none]\n\tuser=x\n");
     tarnsim::RunResult r = run_for_build("3798");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(root_.read(kDdnsConf),
-              "[Tarnovel]\n\thostname=box.example\n\tpasswd=" + stored("Dyn-Secret") + "\n"
-              "[other]\n\tpasswd=" + stored(fits) + "\n"
-              "[long]\n\tpasswd=" + tooLong + "\n"
-              // The section writer gives a repeated section the entries of the first one; its
-              // value is enciphered once all the same.
-              "[Tarnovel]\n\thostname=box.example\n\tpasswd=" + stored("Dyn-Secret") + "\n"
-              "[none]\n\tuser=x\n");
+              "[Tarnovel]\n\thostname=box.example\n\tpasswd=" + stored("Dyn-Secret") +
+                  "\n"
+                  "[other]\n\tpasswd=" +
+                  stored(fits) +
+                  "\n"
+                  "[long]\n\tpasswd=" +
+                  tooLong +
+                  "\n"
+                  // The section writer gives a repeated section the entries of the first one; its
+                  // value is enciphered once all the same.
+                  "[Tarnovel]\n\thostname=box.example\n\tpasswd=" +
+                  stored("Dyn-Secret") +
+                  "\n"
+                  "[none]\n\tuser=x\n");
     expect_secret_nowhere(r, "Dyn-Secret");
 }
 

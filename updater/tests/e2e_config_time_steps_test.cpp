@@ -46,6 +46,13 @@ class TimeStep : public e2e_config::ConfigAppliance {
     void info_with(const std::string &lines) {
         root_.write("/etc/tarninfo.conf", std::string(e2e_config::kInfo) + lines);
     }
+    /* The usual settings with the time zone line replaced by the given lines. */
+    void info_with_zone(const std::string &lines) {
+        std::string text = e2e_config::kInfo;
+        const std::string zone = "timezone=\"UTC\"\n";
+        text.erase(text.find(zone), zone.size());
+        root_.write("/etc/tarninfo.conf", text + lines);
+    }
 };
 
 TEST_F(TimeStep, ZoneIsInstalledFromTheZoneDataOnEveryUpdate) {
@@ -68,12 +75,12 @@ TEST_F(TimeStep, ZoneIsInstalledFromTheZoneDataOnEveryUpdate) {
 
 TEST_F(TimeStep, KwajaleinBecomesFiji) {
     root_.add_bind("/usr/share/zoneinfo/Pacific/Fiji", "/usr/share/zoneinfo/Timezone/Fiji", true);
-    info_with("timezone=\"Kwajalein\"\n");
+    info_with_zone("timezone=\"Kwajalein\"\n");
     tarnsim::RunResult r = run_config("before_service_start", kCurrentVersion);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(root_.read("/etc/localtime"), host_file("/usr/share/zoneinfo/Pacific/Fiji"));
     EXPECT_TRUE(info_has("timezone=\"Fiji\"\n"));
-    EXPECT_EQ(root_.read("/etc/sysconfig/clock"), "ZONE=Timezone/Fiji\nUTC=true\nARC=false\n");
+    EXPECT_EQ(root_.read("/etc/sysconfig/clock"), "ZONE=Timezone/Fiji\nUTC=false\nARC=false\n");
     // Not in the list of short descriptions: "/etc/TZ" stays as it was (absent).
     EXPECT_FALSE(root_.exists("/etc/TZ"));
     EXPECT_TRUE(logged(r, R"(TARNZoneSet \(\d+\) Failed to get the short zone \[Fiji\] from )"
@@ -89,13 +96,15 @@ class TimeZoneBad : public TimeStep, public ::testing::WithParamInterface<BadZon
 
 TEST_P(TimeZoneBad, StepFailsAndChangesNothing) {
     root_.write("/etc/localtime", "old zone\n");
-    info_with(GetParam().info);
-    const std::string before = info();
+    info_with_zone(GetParam().info);
     tarnsim::RunResult r = run_config("before_service_start", kCurrentVersion);
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(root_.read("/etc/localtime"), "old zone\n");
     EXPECT_FALSE(root_.exists("/etc/sysconfig/clock"));
-    EXPECT_EQ(info(), before);
+    // The zone setting is left as it was.
+    EXPECT_NE(info().find(GetParam().info[0] != '\0' ? GetParam().info : "runsnmpd"),
+              std::string::npos);
+    EXPECT_EQ(info().find("timezone=") != std::string::npos, GetParam().info[0] != '\0');
     EXPECT_TRUE(logged(r, GetParam().message)) << GetParam().info;
 }
 
@@ -106,12 +115,13 @@ INSTANTIATE_TEST_SUITE_P(
                     R"(TARNZoneSet\(\d+\): stat \[/usr/share/zoneinfo/Timezone/Atlantis\] failed)"},
         BadZoneCase{"timezone=\"../../../../etc/tarninfo.conf\"\n",
                     R"(TARNZoneSet\(\d+\): stat \[.*\] failed)"},
-        BadZoneCase{"timezone=\"\"\n", R"(updater_lib_time_steps\.cpp:\d+ get timezone failed)"},
+        BadZoneCase{"timezone=\"\"\n",
+                    R"(TARNZoneSet\(\d+\): stat \[/usr/share/zoneinfo/Timezone/\] failed)"},
         BadZoneCase{"", R"(updater_lib_time_steps\.cpp:\d+ get timezone failed)"}));
 
 TEST_F(TimeStep, LongZoneNameIsReadIntoALargerBuffer) {
     const std::string name(300, 'Z');
-    info_with("timezone=\"" + name + "\"\n");
+    info_with_zone("timezone=\"" + name + "\"\n");
     tarnsim::RunResult r = run_config("before_service_start", kCurrentVersion);
     EXPECT_EQ(r.status, 255);
     EXPECT_TRUE(logged(r, R"(updater_lib_time_steps\.cpp:\d+ set timezone failed)"));

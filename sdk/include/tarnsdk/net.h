@@ -24,7 +24,7 @@ enum {
 };
 
 typedef struct {
-    int type;      /* TARN_NET_PLAIN_IF .. TARN_NET_BRIDGE_MEMBER */
+    int type; /* TARN_NET_PLAIN_IF .. TARN_NET_BRIDGE_MEMBER */
     char szName[16];
     char szPeer[16]; /* bridges: their primary member; members: their bridge */
 } TARN_NET_BRIDGE_CONF;
