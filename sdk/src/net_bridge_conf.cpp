@@ -1,4 +1,5 @@
 // TARNNetSetBridgeConfig: the interface file of a bridge, bridge member or plain interface.
+#include <algorithm>
 #include <string>
 #include <syslog.h>
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include <utility>
 
 #include "tarnsdk/error.h"
 #include "tarnsdk/file.h"
