@@ -225,6 +225,21 @@ TEST_F(LogConvert, PlaceholdersWithoutParametersAndUnsafeTextsInNames) {
               "info\t1970/01/01 00:00:00\tu:\tDisk 2 of  has  bad sectors on .\n");
 }
 
+TEST_F(LogConvert, NewLogThatCannotBeCreatedKeepsTheOldOneAndTheOtherLogsGoOn) {
+    const std::string area = record(kFinished);
+    const std::string log = old_log(16, 16 + static_cast<int32_t>(area.size()), area);
+    root_.write("/var/log/tarnsys.log", log);
+    root_.write("/var/log/tarnsur.log", log);
+    root_.mkdir("/var/log/tarnlog/tarnsys.log");
+    tarnsim::RunResult r = run_convert();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(logged(r, R"(updater_lib_log_convert_step\.cpp:\d+ output log file open failed )"
+                          R"(\[21\])"));
+    EXPECT_EQ(root_.read("/var/log/tarnsys.log"), log);
+    EXPECT_EQ(root_.read("/var/log/tarnlog/tarnsur.log"), kFinishedLine);
+    EXPECT_FALSE(root_.exists("/var/log/tarnsur.log"));
+}
+
 TEST_F(LogConvert, NoOldLogsOnlyCreatesTheFolderAndAFileInItsPlaceFailsTheStep) {
     tarnsim::RunResult r = run_convert();
     EXPECT_EQ(r.status, 0);
