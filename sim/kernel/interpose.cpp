@@ -109,6 +109,7 @@ __attribute__((visibility("default"))) int ioctl(int fd, unsigned long request, 
     int index = tarnsim::mtd_index_of_fd(fd);
     if (index < 0 && tarnsim::sg_disk_handles(fd, request)) {
         return tarnsim::sg_disk_ioctl(fd, argument);
+    }
     if (index < 0 && tarnsim::bios_is_fd(fd)) {
         return tarnsim::bios_ioctl(fd, request, argument);
     }

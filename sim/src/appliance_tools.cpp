@@ -15,7 +15,7 @@ struct ApplianceTool {
     std::string_view path;    /* where the appliance keeps it */
 };
 
-constexpr std::array<ApplianceTool, 9> kApplianceTools = {{
+constexpr std::array<ApplianceTool, 10> kApplianceTools = {{
     {"ps", "sim_ps", "/bin/ps"},
     {"get_key_value", "get_key_value", "/bin/get_key_value"},
     {"flash_erase", "sim_flash_erase", "/usr/tarn/bin/flash_erase"},
