@@ -1,5 +1,6 @@
 /* The exported replacements. This file declares them itself and includes no C library header
    that declares them too (their exception specifications and redirections would clash). */
+#include "bios_device.h"
 #include "call405.h"
 #include "mtd_device.h"
 #include "real_calls.h"
@@ -31,10 +32,6 @@ template <typename Open> int open_device(const char *path, int flags, Open open)
         tarnsim::mtd_track(fd);
     }
     return fd;
-}
-
-ssize_t write_at_position(int fd, const void *data, std::size_t count, off_t) {
-    return tarnsim::real::write(fd, data, count);
 }
 
 } // namespace
@@ -113,27 +110,30 @@ __attribute__((visibility("default"))) int ioctl(int fd, unsigned long request, 
     if (index < 0 && tarnsim::sg_disk_handles(fd, request)) {
         return tarnsim::sg_disk_ioctl(fd, argument);
     }
+    if (index < 0 && tarnsim::bios_is_fd(fd)) {
+        return tarnsim::bios_ioctl(fd, request, argument);
+    }
     return index >= 0 ? tarnsim::mtd_ioctl(fd, index, request, argument)
                       : tarnsim::real::ioctl(fd, request, argument);
 }
 
 __attribute__((visibility("default"))) ssize_t write(int fd, const void *data, std::size_t count) {
     int index = tarnsim::mtd_index_of_fd(fd);
-    return index >= 0 ? tarnsim::mtd_write(fd, index, data, count, -1, write_at_position)
+    return index >= 0 ? tarnsim::mtd_write(fd, index, data, count, -1)
                       : tarnsim::real::write(fd, data, count);
 }
 
 __attribute__((visibility("default"))) ssize_t pwrite(int fd, const void *data, std::size_t count,
                                                       off_t offset) {
     int index = tarnsim::mtd_index_of_fd(fd);
-    return index >= 0 ? tarnsim::mtd_write(fd, index, data, count, offset, tarnsim::real::pwrite)
+    return index >= 0 ? tarnsim::mtd_write(fd, index, data, count, offset)
                       : tarnsim::real::pwrite(fd, data, count, offset);
 }
 
 __attribute__((visibility("default"))) ssize_t pwrite64(int fd, const void *data, std::size_t count,
                                                         off_t offset) {
     int index = tarnsim::mtd_index_of_fd(fd);
-    return index >= 0 ? tarnsim::mtd_write(fd, index, data, count, offset, tarnsim::real::pwrite64)
+    return index >= 0 ? tarnsim::mtd_write(fd, index, data, count, offset)
                       : tarnsim::real::pwrite64(fd, data, count, offset);
 }
 

@@ -95,9 +95,38 @@ int get_info(int fd, const FlashPartition &part, mtd_info_user *info) {
     return 0;
 }
 
+void locked_path(unsigned index, char *path, std::size_t capacity) {
+    std::snprintf(path, capacity, "%s%u", kFlashLockedPrefix, index);
+}
+
+/* A locked device refuses erase and write, as the chip does. */
+bool is_locked(unsigned index) {
+    char path[64];
+    locked_path(index, path, sizeof(path));
+    struct stat status {};
+    return ::stat(path, &status) == 0;
+}
+
+bool set_locked(unsigned index, bool locked) {
+    char path[64];
+    locked_path(index, path, sizeof(path));
+    if (!locked) {
+        return ::unlink(path) == 0 || errno == ENOENT;
+    }
+    int fd = real::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return false;
+    }
+    real::close(fd);
+    return true;
+}
+
 int erase(int fd, const FlashPartition &part, const erase_info_user *range) {
     if (!valid_block_range(*range, part.eraseSize, device_size(fd))) {
         return fail(EINVAL);
+    }
+    if (is_locked(part.index)) {
+        return fail(EROFS);
     }
     if (take_fault("erase_fail", part.index)) {
         return fail(EIO);
@@ -115,7 +144,7 @@ int lock(int fd, const FlashPartition &part, const erase_info_user *range, const
     int length = std::snprintf(line, sizeof(line), "mtd%u %s %08x %08x\n", part.index, what,
                                range->start, range->length);
     append_small_file(kFlashLockLogPath, line, static_cast<std::size_t>(length));
-    return 0;
+    return set_locked(part.index, std::strcmp(what, "lock") == 0) ? 0 : fail(EIO);
 }
 
 int modify_partition_size(int fd, FlashLayout &layout, FlashPartition &part,
@@ -169,6 +198,44 @@ int modify_fis_entry(const FlashLayout &layout, const FisEntryUpdate *update) {
     }
     int error = errno;
     real::close(fd);
+    errno = error;
+    return result;
+}
+
+/* NOR flash programming only clears bits: what is stored is the old bytes AND the new ones. The
+   old bytes are read through a descriptor of its own: the writer's may be write-only. */
+ssize_t write_clearing_bits(int fd, int index, const unsigned char *data, std::size_t count,
+                            off_t at) {
+    char path[32];
+    std::snprintf(path, sizeof(path), "/dev/mtd%d", index);
+    int readFd = real::open(path, O_RDONLY | O_CLOEXEC, 0);
+    if (readFd < 0) {
+        return -1;
+    }
+    ssize_t result = static_cast<ssize_t>(count);
+    unsigned char merged[4096];
+    std::size_t done = 0;
+    while (done < count) {
+        std::size_t chunk = count - done < sizeof(merged) ? count - done : sizeof(merged);
+        off_t where = at + static_cast<off_t>(done);
+        ssize_t got = ::pread(readFd, merged, chunk, where);
+        if (got < 0) {
+            result = done > 0 ? static_cast<ssize_t>(done) : -1;
+            break;
+        }
+        for (std::size_t i = 0; i < chunk; ++i) {
+            merged[i] =
+                static_cast<std::size_t>(got) > i ? merged[i] & data[done + i] : data[done + i];
+        }
+        ssize_t written = real::pwrite(fd, merged, chunk, where);
+        if (written <= 0) {
+            result = done > 0 ? static_cast<ssize_t>(done) : -1;
+            break;
+        }
+        done += static_cast<std::size_t>(written);
+    }
+    int error = errno;
+    real::close(readFd);
     errno = error;
     return result;
 }
@@ -245,17 +312,22 @@ int mtd_ioctl(int fd, int index, unsigned long request, void *argument) {
     case MEMUNLOCK:
         return lock(fd, *part, static_cast<const erase_info_user *>(argument), "unlock");
     case kMtdModifyPartitionSize:
+        if (take_fault("resize_fail", part->index)) {
+            return fail(EIO);
+        }
         return modify_partition_size(fd, layout, *part,
                                      static_cast<const PartitionGeometry *>(argument));
     case kMtdModifyFisEntry:
+        if (take_fault("fis_fail", part->index)) {
+            return fail(EIO);
+        }
         return modify_fis_entry(layout, static_cast<const FisEntryUpdate *>(argument));
     default:
         return fail(ENOTTY);
     }
 }
 
-ssize_t mtd_write(int fd, int index, const void *data, std::size_t count, off_t offset,
-                  ssize_t (*writer)(int, const void *, std::size_t, off_t)) {
+ssize_t mtd_write(int fd, int index, const void *data, std::size_t count, off_t offset) {
     off_t at = offset >= 0 ? offset : ::lseek(fd, 0, SEEK_CUR);
     off_t size = device_size(fd);
     if (at < 0 || size < 0) {
@@ -270,7 +342,14 @@ ssize_t mtd_write(int fd, int index, const void *data, std::size_t count, off_t 
     if (static_cast<std::uint64_t>(size - at) < count) {
         count = static_cast<std::size_t>(size - at);
     }
-    ssize_t written = writer(fd, data, count, offset);
+    if (is_locked(static_cast<unsigned>(index))) {
+        return fail(EROFS);
+    }
+    ssize_t written =
+        write_clearing_bits(fd, index, static_cast<const unsigned char *>(data), count, at);
+    if (written > 0 && offset < 0) {
+        ::lseek(fd, at + written, SEEK_SET);
+    }
     if (written > 0 && take_fault("write_corrupt", static_cast<unsigned>(index))) {
         unsigned char corrupted =
             static_cast<unsigned char>(*static_cast<const unsigned char *>(data) ^ 0xFF);

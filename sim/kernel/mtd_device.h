@@ -29,10 +29,10 @@ int mtd_index_of_fd(int fd);
 /* Emulated request; sets errno and answers -1 on failure. */
 int mtd_ioctl(int fd, int index, unsigned long request, void *argument);
 
-/* write/pwrite on a device: ENOSPC at its end, short writes across it, injected corruption.
-   offset -1 writes at the file position. */
-ssize_t mtd_write(int fd, int index, const void *data, std::size_t count, off_t offset,
-                  ssize_t (*writer)(int, const void *, std::size_t, off_t));
+/* write/pwrite on a device: ENOSPC at its end, short writes across it, EROFS while locked,
+   stored bytes = old AND new (NOR programming), injected corruption. offset -1 writes at the
+   file position and moves it. */
+ssize_t mtd_write(int fd, int index, const void *data, std::size_t count, off_t offset);
 
 } // namespace tarnsim
 

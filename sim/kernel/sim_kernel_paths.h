@@ -8,6 +8,8 @@ namespace tarnsim {
 inline constexpr const char *kFlashLayoutPath = "/.sim/flash/layout";
 inline constexpr const char *kFlashLayoutTempPath = "/.sim/flash/layout.tmp";
 inline constexpr const char *kFlashLockLogPath = "/.sim/flash/lock.log";
+/* A locked device N has the file "<kFlashLockedPrefix>N": it refuses erase and write. */
+inline constexpr const char *kFlashLockedPrefix = "/.sim/flash/locked.mtd";
 inline constexpr const char *kProcMtdPath = "/proc/mtd";
 inline constexpr const char *kFaultDir = "/.sim/faults";
 inline constexpr const char *kCall405AnswerPath = "/.sim/kernel/call405";

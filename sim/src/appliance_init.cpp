@@ -1,5 +1,7 @@
 #include "appliance_init.h"
 
+#include <algorithm>
+
 #include "appliance_kernel.h"
 #include "command_exec.h"
 #include "mounts.h"
@@ -79,7 +81,11 @@ int run(const AppliancePlan &plan) {
     mount_libraries(root.fd(), plan.self);
     mount_devices(root.fd(), plan);
     mount_proc_tree(root.fd(), plan.options.procEntries);
-    write_proc_mtd(root.fd());
+    // A /proc/mtd given by the caller (an odd kernel table) stands instead of the layout's.
+    if (std::none_of(plan.options.procEntries.begin(), plan.options.procEntries.end(),
+                     [](const ProcEntry &entry) { return entry.relative == "mtd"; })) {
+        write_proc_mtd(root.fd());
+    }
     std::vector<MountedVolume> volumes = mount_volumes(root.fd(), plan.options.volumes);
     mount_binds(root.fd(), plan.options.binds);
 

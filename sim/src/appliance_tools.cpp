@@ -15,7 +15,7 @@ struct ApplianceTool {
     std::string_view path;    /* where the appliance keeps it */
 };
 
-constexpr std::array<ApplianceTool, 8> kApplianceTools = {{
+constexpr std::array<ApplianceTool, 10> kApplianceTools = {{
     {"ps", "sim_ps", "/bin/ps"},
     {"get_key_value", "get_key_value", "/bin/get_key_value"},
     {"flash_erase", "sim_flash_erase", "/usr/tarn/bin/flash_erase"},
@@ -24,6 +24,8 @@ constexpr std::array<ApplianceTool, 8> kApplianceTools = {{
     {"cksum", "sim_cksum", "/usr/bin/cksum"},
     {"sfdisk", "sim_sfdisk", "/sbin/sfdisk"},
     {"xz", "sim_xz", "/usr/bin/xz"},
+    {"mount", "sim_mount", "/bin/mount"},
+    {"crond", "sim_crond", "/usr/sbin/crond"},
 }};
 
 } // namespace

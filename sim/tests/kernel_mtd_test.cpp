@@ -120,6 +120,31 @@ TEST_F(FlashSimTest, WritesStopAtTheEndOfTheDevice) {
     EXPECT_EQ(vendor.substr(kBlock - 2), "ab");
 }
 
+TEST_F(FlashSimTest, WritesOnlyClearBitsLikeNorFlash) {
+    std::string before = root.read("/dev/mtd3");
+    tarnsim::RunResult result = sh("kernel_probe pwrite /dev/mtd3 0x1fff0 a && "
+                                   "kernel_probe pwrite /dev/mtd3 0x1fff0 b && "
+                                   "kernel_probe write /dev/mtd3 \"$(printf '\\377')\"");
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    std::string vendor = root.read("/dev/mtd3");
+    EXPECT_EQ(vendor[0x1fff0], 'a' & 'b'); /* 0x61 AND 0x62 */
+    EXPECT_EQ(vendor[0], before[0]);       /* writing 0xFF sets no bit */
+}
+
+TEST_F(FlashSimTest, LockedDeviceRefusesEraseAndWriteUntilUnlocked) {
+    std::string before = root.read("/dev/mtd1");
+    tarnsim::RunResult result = sh("kernel_probe lock /dev/mtd1 0 0x200000; "
+                                   "kernel_probe erase /dev/mtd1 0 0x20000; "
+                                   "kernel_probe pwrite /dev/mtd1 0 x; "
+                                   "kernel_probe info /dev/mtd1 >/dev/null; "
+                                   "kernel_probe erase /dev/mtd0 0 0x20000; "
+                                   "kernel_probe unlock /dev/mtd1 0 0x200000; "
+                                   "kernel_probe erase /dev/mtd1 0 0x20000");
+    EXPECT_EQ(result.out, "ok\nerror 30\nerror 30\nok\nok\nok\n");
+    EXPECT_EQ(root.read("/dev/mtd1").substr(0, kBlock), kErasedBlock);
+    EXPECT_EQ(root.read("/dev/mtd1").substr(kBlock), before.substr(kBlock));
+}
+
 struct FaultCase {
     const char *kind;
     const char *probe; /* the request the fault hits */
@@ -141,14 +166,18 @@ TEST_P(KernelFault, FiresTheConfiguredTimesThenHeals) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, KernelFault,
     testing::Values(FaultCase{"erase_fail", "erase /dev/mtd1 0 0x20000", "error 5"},
-                    FaultCase{"open_fail", "open /dev/mtd1", "error 5"}),
+                    FaultCase{"open_fail", "open /dev/mtd1", "error 5"},
+                    FaultCase{"resize_fail", "resize /dev/mtd1 0x40000 0x200000", "error 5"},
+                    FaultCase{"fis_fail", "fis /dev/mtd1 zImage 0x40000 0x200000 0x100",
+                              "error 5"}),
     [](const testing::TestParamInfo<FaultCase> &param) { return std::string(param.param.kind); });
 
 TEST_F(FlashSimTest, CorruptingWriteStoresOneWrongByteThenHeals) {
     root.write("/.sim/faults/write_corrupt/mtd1", "1");
     tarnsim::RunResult result =
-        sh("kernel_probe write /dev/mtd1 image && kernel_probe pwrite /dev/mtd1 0x100 image");
-    ASSERT_EQ(result.out, "ok 5\nok 5\n") << result.err;
+        sh("kernel_probe erase /dev/mtd1 0 0x20000 && kernel_probe write /dev/mtd1 image && "
+           "kernel_probe pwrite /dev/mtd1 0x100 image");
+    ASSERT_EQ(result.out, "ok\nok 5\nok 5\n") << result.err;
     std::string flash = root.read("/dev/mtd1");
     EXPECT_EQ(flash.substr(0, 5), std::string(1, static_cast<char>('i' ^ 0xFF)) + "mage");
     EXPECT_EQ(flash.substr(0x100, 5), "image");

@@ -8,6 +8,10 @@ void FlashAppliance::SetUp() {
         return;
     }
     entries_ = tarnsim::install_flash_model(root_, tarnsim::standard_flash_model(kEraseBlock));
+    // The appliance keeps its flash locked: every erase and write needs an unlock first.
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        root_.write("/.sim/flash/locked.mtd" + std::to_string(i), "");
+    }
     // Settings of the installed release, for the migration that follows the staging.
     root_.write("/etc/tarninfo.conf", "configured=\"yes\"\n");
     root_.add_volume("/volume1", "64M");

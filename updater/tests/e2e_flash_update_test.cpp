@@ -98,6 +98,21 @@ TEST_F(FlashUpdate, PartitionThatNeverVerifiesRestoresTheWholeFlash) {
     expect_nothing_staged();
 }
 
+// A group update goes without the flash backup, so a failed write is not undone either.
+TEST_F(FlashUpdate, GroupUpdateMakesNoBackupAndRestoresNothing) {
+    const std::map<std::string, std::string> before = flash_contents();
+    inject("write_corrupt", kZImageDevice, 3);
+
+    tarnsim::RunResult r = run_updater({"-g"});
+
+    EXPECT_EQ(r.status, 20) << testing::PrintToString(e2e::messages_of(r));
+    EXPECT_FALSE(e2e::logged(r, "UPDTBackupOldPartition\\(\\d+\\): command=.*"));
+    EXPECT_FALSE(e2e::logged(r, "UPDTRollBack.*"));
+    EXPECT_NE(root_.read(kZImageDevice), before.at(kZImageDevice));
+    EXPECT_EQ(root_.read(kRamdiskDevice), before.at(kRamdiskDevice));
+    EXPECT_FALSE(root_.exists(e2e::kFlashBackupDir));
+}
+
 TEST_F(FlashUpdate, WriteThatFailsOnceIsRetriedAndTheUpdateCompletes) {
     inject("write_corrupt", kZImageDevice, 1);
 

@@ -38,11 +38,11 @@ TEST_F(FlashMethod, WritesThePlanAfterTheBackupAndGoesOn) {
     EXPECT_EQ(count, 0);
 }
 
-TEST_F(FlashMethod, GroupUpdateIsBackedUpToo) {
+TEST_F(FlashMethod, GroupUpdateMakesNoBackup) {
     gGroupUpdate = 1;
     EXPECT_EQ(UPDTFlashMethod().result, UPDT_OK);
     gGroupUpdate = 0;
-    EXPECT_TRUE(backup_exists());
+    EXPECT_FALSE(backup_exists());
 }
 
 TEST_F(FlashMethod, FailuresBeforeTheBackupEndTheRunWithNothingWritten) {

@@ -93,7 +93,7 @@ TEST_F(FlashPatch, BackupHoldsEveryPartitionOfTheDirectory) {
     ASSERT_EQ(UPDTBackupOldPartition(directory(), directory_count()), 0);
     for (size_t i = 0; i < rows_.size(); ++i) {
         std::string backup = updaterDir_ + "/b@ckup/mtd_" + rows_[i].name;
-        EXPECT_EQ(updt::flash_backup_path(rows_[i].name), backup);
+        EXPECT_EQ(updt::flash_backup_path(gszUpdaterPath, rows_[i].name), backup);
         EXPECT_EQ(tarntest::read_file(backup), original(i)) << backup;
     }
 }

@@ -1,0 +1,121 @@
+#include "flash_command.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "unique_fd.h"
+
+namespace {
+
+using tarnsdk::UniqueFd;
+
+constexpr size_t kMaxOutput = 4096;
+
+class SpawnActions {
+  public:
+    SpawnActions() { ok_ = posix_spawn_file_actions_init(&actions_) == 0; }
+    ~SpawnActions() {
+        if (ok_) {
+            posix_spawn_file_actions_destroy(&actions_);
+        }
+    }
+    SpawnActions(const SpawnActions &) = delete;
+    SpawnActions &operator=(const SpawnActions &) = delete;
+
+    /* Standard input from "/dev/null"; with outputFd, standard output into it. */
+    bool prepare(int outputFd) {
+        if (!ok_ || posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY,
+                                                     0) != 0) {
+            return false;
+        }
+        return outputFd < 0 ||
+               posix_spawn_file_actions_adddup2(&actions_, outputFd, STDOUT_FILENO) == 0;
+    }
+    const posix_spawn_file_actions_t *get() const { return &actions_; }
+
+  private:
+    posix_spawn_file_actions_t actions_{};
+    bool ok_ = false;
+};
+
+void collect_output(int fd, std::string *pOutput) {
+    char chunk[1024];
+    for (;;) {
+        ssize_t got = read(fd, chunk, sizeof(chunk));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return;
+        }
+        size_t room = kMaxOutput - pOutput->size();
+        pOutput->append(chunk, static_cast<size_t>(got) < room ? static_cast<size_t>(got) : room);
+    }
+}
+
+int wait_exit_status(pid_t pid) {
+    int status = 0;
+    pid_t waited;
+    do {
+        waited = waitpid(pid, &status, 0);
+    } while (waited < 0 && errno == EINTR);
+    if (waited < 0 || !WIFEXITED(status)) {
+        return updt::kFlashCommandNotRun;
+    }
+    return WEXITSTATUS(status);
+}
+
+} // namespace
+
+namespace updt {
+
+int run_flash_command(const char *const argv[], std::string *pOutput) {
+    UniqueFd readEnd;
+    UniqueFd writeEnd;
+    if (pOutput != nullptr) {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) {
+            return kFlashCommandNotRun;
+        }
+        readEnd.reset(fds[0]);
+        writeEnd.reset(fds[1]);
+        pOutput->clear();
+    }
+    SpawnActions actions;
+    if (!actions.prepare(writeEnd.get())) {
+        return kFlashCommandNotRun;
+    }
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], actions.get(), nullptr, const_cast<char *const *>(argv),
+                    environ) != 0) {
+        return kFlashCommandNotRun;
+    }
+    if (pOutput != nullptr) {
+        writeEnd.reset(); // the child holds the only write end: end of file when it exits
+        collect_output(readEnd.get(), pOutput);
+    }
+    return wait_exit_status(pid);
+}
+
+int run_command_to_file(const char *const argv[], const char *szOutput, bool fAppend) {
+    UniqueFd output(
+        open(szOutput, O_WRONLY | O_CREAT | O_CLOEXEC | (fAppend ? O_APPEND : O_TRUNC), 0644));
+    if (!output) {
+        return kFlashCommandNotRun;
+    }
+    SpawnActions actions;
+    if (!actions.prepare(output.get())) {
+        return kFlashCommandNotRun;
+    }
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], actions.get(), nullptr, const_cast<char *const *>(argv),
+                    environ) != 0) {
+        return kFlashCommandNotRun;
+    }
+    return wait_exit_status(pid);
+}
+
+} // namespace updt
