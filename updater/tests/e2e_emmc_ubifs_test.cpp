@@ -80,6 +80,21 @@ TEST_F(EmmcE2E, FailedFlashWriteRollsBackBootPartitionAndFlash) {
     EXPECT_EQ(root_.read("/dev/mtd1"), flash);
 }
 
+TEST_F(EmmcE2E, InstallFailureEndsWith16WithFilesBackAndFlashUntouched) {
+    build_boot_package({{"zImage", zImage_}});
+    std::string huge(6 * 1024 * 1024, 'h');
+    root_.write(kUpdaterDir + "/hda1.tgz", huge);
+    root_.write(kUpdaterDir + "/checksum.tarn", checksum_line("hda1.tgz", huge));
+    std::string flash = root_.read("/dev/mtd1");
+    tarnsim::RunResult result = run_updater();
+    EXPECT_EQ(result.status, 16);
+    EXPECT_TRUE(logged(result, kSourcePosition + "failed to install images"));
+    EXPECT_EQ(boot_file("hda1.tgz"), installedArchive_);
+    EXPECT_EQ(boot_file("checksum.tarn"), installedList_);
+    EXPECT_EQ(root_.read("/dev/mtd1"), flash);
+    EXPECT_EQ(root_.read("/tmp/update.progress").substr(0, 6), "P:-16:");
+}
+
 TEST_F(EmmcE2E, BootPartitionWithoutFileSystemEndsWith21BeforeAnyWrite) {
     build_boot_package({{"zImage", zImage_}});
     std::filesystem::resize_file(bootImage_, 0);
