@@ -7,6 +7,8 @@ FUZZ_SECONDS ?= 60
 # Rebuilds of unchanged sources come from ccache when it is installed.
 CCACHE := $(shell command -v ccache)
 export CCACHE_BASEDIR := $(CURDIR)
+# The build directory is left out of the hash, so another checkout of the same sources hits too.
+export CCACHE_NOHASHDIR := 1
 LAUNCHER := $(if $(CCACHE),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 
 .PHONY: all deps build asan test bench demo fuzz format format-check clean kernel-test
