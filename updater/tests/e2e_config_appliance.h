@@ -34,7 +34,8 @@ inline const char *const kInfo = "configured=\"yes\"\n"
                                  "maxlanport=\"1\"\n"
                                  "sata_deep_sleep_en=\"yes\"\n"
                                  "satadeepsleeptimer=\"20\"\n"
-                                 "runsnmpd=\"no\"\n";
+                                 "runsnmpd=\"no\"\n"
+                                 "timezone=\"UTC\"\n";
 inline const char *const kSmbConfText = "[global]\n"
                                         "\tworkgroup=WorkGroup\n"
                                         "\tsecurity=user\n"
@@ -74,6 +75,11 @@ class ConfigAppliance : public ::testing::Test {
             root_.write(std::string("/usr/tarn/Kestrelmail/etc/") + name, name);
         }
         root_.write("/etc/ddns.conf", "[Tarnovel]\n\thostname=box.example\n");
+        // Zone data from the host, read only; the list of short zone descriptions is ours.
+        root_.add_bind("/usr/share/zoneinfo/Etc/UTC", "/usr/share/zoneinfo/Timezone/UTC", true);
+        root_.write("/usr/share/zoneinfo/Timezone/tzlist", "UTC=\"UTC0\"\n");
+        root_.mkdir("/etc/sysconfig");
+        root_.mkdir("/var/log");
     }
 
     /* Writes the version file of a release being replaced. */

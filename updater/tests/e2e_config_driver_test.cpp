@@ -53,6 +53,7 @@ TEST_F(ConfigMode, AllEventsForBuild3736RunEveryBuild0StepInTableOrderAndNoOlder
         "updater_lib_cleanup_steps UpdateUnlinkManUtil, err: 0",
         "updater_lib_cleanup_steps UpdateUnlinkOldPHPConf, err: 0",
         "updater_lib_crontab_step UpdateCrondConf",
+        driver("update config for version: 3798"),
         "updater_lib_boot_checks [MigrateSetConfigureToNo] Success to set 'configured' of "
         "/etc/tarninfo.conf to no",
         "updater_lib_boot_checks [MigrateCheckInfoMaxLanPort] Success !",
@@ -79,14 +80,28 @@ TEST_F(ConfigMode, ServiceStartForAnOldReleaseRunsItsVersionedStepsInTableOrder)
         "updater_lib_crontab_step UpdateCrondConf",
         driver("update config for version: 2170"),
         driver("update config for version: 2177"),
+        driver("update config for version: 2178"),
         driver("update config for version: 2198"),
         driver("update config for version: 2201"),
+        driver("update config for version: 2205"),
+        driver("update config for version: 2205"),
+        driver("update config for version: 2520"),
+        "updater_lib_time_steps Failed to get run_ntpdate in /etc/tarninfo.conf.[0x2000 "
+        "file_get_key_value.cpp:46]",
+        "updater_lib_time_steps updater: UpdateNtpToNtpd, err=0",
         driver("update config for version: 2532"),
         driver("update config for version: 2534"),
         driver("update config for version: 2558"),
         driver("update config for version: 2615"),
+        "updater_lib_time_steps Failed to get run_ntpd in /etc/tarninfo.conf. [0x2000 "
+        "file_get_key_value.cpp:46]",
+        driver("update config for version: 2615"),
         driver("update config for version: 2636"),
+        driver("update config for version: 3199"),
+        driver("update config for version: 3142"),
         driver("update config for version: 3186"),
+        driver("update config for version: 3716"),
+        driver("update config for version: 3798"),
     };
     EXPECT_EQ(migration_messages(r), expected);
     expect_every_update_cleanups(true);
@@ -216,12 +231,20 @@ TEST_F(ConfigMode, AFailingStepInTheMiddleLetsTheLaterStepsRunAndFailsTheMode) {
         driver("Original info before upgrade, hxmversion: 2201, smallfixnumber: -1, event: all"),
         driver("update config for version: 2201"),
         driver("failed to exec 2201"),
+        driver("update config for version: 2205"),
+        driver("update config for version: 2205"),
+        driver("update config for version: 2520"),
         driver("update config for version: 2532"),
         driver("update config for version: 2534"),
         driver("update config for version: 2558"),
         driver("update config for version: 2615"),
+        driver("update config for version: 2615"),
         driver("update config for version: 2636"),
+        driver("update config for version: 3199"),
+        driver("update config for version: 3142"),
         driver("update config for version: 3186"),
+        driver("update config for version: 3716"),
+        driver("update config for version: 3798"),
     };
     EXPECT_EQ(driverLines, expected);
     EXPECT_EQ(root_.read("/usr/tarn/etc/snmpd.conf"), "rocommunity qelv localhost\n");

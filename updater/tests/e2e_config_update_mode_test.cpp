@@ -46,7 +46,8 @@ TEST_F(UpdateMigration, UpdateRunsTheUpgradeStepsForEveryEventAndAFailedStepOnly
     EXPECT_EQ(root_.read("/usr/tarn/etc/snmpd.conf"), "rocommunity qelv localhost\n");
     // The boot checks are left to the boot scripts.
     EXPECT_EQ(root_.read("/var/lib/dpkg/status"), "Package: old\n");
-    EXPECT_EQ(root_.read("/etc/tarninfo.conf"), "configured=\"yes\"\nrunsnmpd=\"no\"\n");
+    EXPECT_EQ(root_.read("/etc/tarninfo.conf"),
+              "configured=\"yes\"\nrunsnmpd=\"no\"\nrun_ntp_server=\"no\"\n");
 }
 
 TEST_F(UpdateMigration, MigrationThatCannotStartEndsTheRunInPhaseCWithoutCompletionMessage) {
