@@ -75,6 +75,31 @@ typedef struct {
     TARN_WIRELESS_AP_SECURITY guestSecurity;
 } TARN_HOSTAP_CONF;
 
+/* The whole access point settings of one adapter model. */
+typedef struct {
+    int enable;
+    int txPower;
+    char szSectionName[32];
+    TARN_HOSTAP_CONF radio;
+    int unblock;
+    char szWifiSched[169];
+    int wifiSchedEnabled;
+    char szGuestSched[169];
+    int guestSchedEnabled;
+    int guestLanBlock;
+    int guestAccessDs;
+    int guestInternetBlock;
+    int guestAllowHttp;
+} TARN_WIRELESS_AP_CONF;
+
+#define TARN_WIRELESS_AP_CONF_FILE "/usr/tarn/etc/wireless_ap.conf"
+
+/* Reads the section of the settings file: its entry count, 0 when the file or section is
+ * missing (the output then holds the defaults), -1 on error. */
+int TARNWirelessGetAPConfig(const char *szSection, TARN_WIRELESS_AP_CONF *pConf);
+/* Writes the section named in the settings: 1 or 0. */
+int TARNWirelessSetAPConfig(const TARN_WIRELESS_AP_CONF *pConf);
+
 /* Fills the radio record with its defaults. */
 void TARNWirelessHostAPConfDefault(TARN_HOSTAP_CONF *pConf);
 /* Writes the hostapd files of the interface: the main network, and with "support_pci_wifi" the

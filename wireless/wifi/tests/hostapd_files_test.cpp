@@ -1,4 +1,5 @@
 #include "private_appliance.h"
+#include "wifi_log.h"
 
 #include "modem_appliance.h"
 #include "tarnwireless/wifi_ap.h"
@@ -129,7 +130,8 @@ TEST_F(HostapdFiles, LineBreakInAValueChangesNothing) {
     TARNWirelessHostAPConfDefault(&conf_);
     std::strcpy(conf_.szGuestSsid, "guest\r");
     EXPECT_EQ(TARNWirelessSetHostAPConf("wlan0", &conf_), 0);
-    EXPECT_NE(TakeSyslog().find("Failed to set hostapd.conf for Guest Network"), std::string::npos);
+    const std::string guestFailure = "Failed to set hostapd.conf for Guest Network";
+    EXPECT_NE(tarnwireless_test::SyslogWith(guestFailure).find(guestFailure), std::string::npos);
     EXPECT_EQ(ReadFile(kMain), before);
 }
 
@@ -138,7 +140,8 @@ TEST_F(HostapdFiles, BadInterfaceNamesAreRefused) {
         EXPECT_EQ(TARNWirelessSetHostAPConf(name, &conf_), 0) << name;
     }
     EXPECT_EQ(TARNWirelessSetHostAPConf(nullptr, &conf_), 0);
-    EXPECT_NE(TakeSyslog().find("Bad parameter."), std::string::npos);
+    EXPECT_NE(tarnwireless_test::SyslogWith("Bad parameter.").find("Bad parameter."),
+              std::string::npos);
     EXPECT_FALSE(std::filesystem::exists("/etc/hostapd"));
 }
 
