@@ -93,6 +93,11 @@ typedef struct {
 } TARN_WIRELESS_AP_CONF;
 
 #define TARN_WIRELESS_AP_CONF_FILE "/usr/tarn/etc/wireless_ap.conf"
+#define TARN_WIRELESS_INFO_FILE "/tmp/wireless.info"
+
+/* 1 when the adapter model ("PRODUCT" of the hot-plug side's file) was read into the buffer,
+ * else 0. */
+int TARNWirelessApConfigSecNameGet(char *szBuf, int cbBuf);
 
 /* Reads the section of the settings file: its entry count, 0 when the file or section is
  * missing (the output then holds the defaults), -1 on error. */
