@@ -116,6 +116,11 @@ int TARNWirelessSetHostAPConf(const char *szIf, const TARN_HOSTAP_CONF *pConf);
 int TARNWirelessAPDhcpServerConfBuild(const char *szBridge, const char *szAddr, const char *szMask,
                                       TARN_DHCP_SERVER_CONF *pConf);
 const char *TARNWirelessAPInterfaceGet(void);
+/* Turns the access point on from its settings: 1 once the start script ran, else 0. */
+int TARNWirelessAPEnable(void);
+/* 1 while an access point start is under way, else 0. */
+int TARNWirelessAPIsConnecting(void);
+int TARNWirelessTestAPMode(void);
 
 #ifdef __cplusplus
 }

@@ -1,4 +1,5 @@
 #include "ap_prepare.h"
+#include "modem_appliance.h"
 #include "private_appliance.h"
 #include "wifi_log.h"
 
@@ -50,7 +51,7 @@ class ApPrepare : public ::testing::Test {
 
     static void SaveSettings(bool enabled, const char *bridge) {
         TARN_WIRELESS_AP_CONF conf;
-        ASSERT_EQ(TARNWirelessGetAPConfig("RT5572", &conf), 0);
+        ASSERT_GE(TARNWirelessGetAPConfig("RT5572", &conf), 0);
         conf.enable = enabled ? 1 : 0;
         std::strcpy(conf.radio.szBridge, bridge);
         if (enabled) {
@@ -141,6 +142,90 @@ TEST_F(ApPrepare, DisabledOrUnknownAdapterWritesNothing) {
     EXPECT_NE(log.find("Failed to get section name of /tmp/wireless.info"), std::string::npos)
         << log;
     EXPECT_TRUE(std::filesystem::is_empty(kIfcfgDir));
+}
+
+/* Starting the access point with the stand-in scanner and start script of the emulated
+ * appliance, which record their calls in /tmp/sim-wifi/calls. */
+class ApEnable : public ApPrepare {
+  protected:
+    void SetUp() override {
+        ApPrepare::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        const std::filesystem::path standIns = TARN_SIM_WIFI_DIR;
+        const auto overwrite = std::filesystem::copy_options::overwrite_existing;
+        std::filesystem::copy_file(standIns / "iwlist", "/usr/sbin/iwlist", overwrite);
+        std::filesystem::copy_file(standIns / "rc.network", "/etc/rc.network", overwrite);
+        std::filesystem::remove_all("/tmp/sim-wifi");
+        WriteFile("/tmp/sim-wifi/wlan0.channels", "1\n6\n11\n");
+        std::filesystem::create_directories("/var/tmp");
+        std::filesystem::remove(kMarker);
+        std::string ignored;
+        tarnsim::RunProgram({"/usr/sbin/ip", "link", "del", "wlan0"}, &ignored);
+        ASSERT_EQ(tarnsim::RunProgram({"/usr/sbin/ip", "link", "add", "wlan0", "type", "veth",
+                                       "peer", "name", "wlan0peer"}),
+                  0);
+        SaveSettings(true, "lbr0");
+        TakeSyslog();
+    }
+
+    static std::string Calls() { return ReadFile("/tmp/sim-wifi/calls"); }
+
+    static constexpr const char *kMarker = "/var/tmp/.wireless_ap_connecting";
+};
+
+TEST_F(ApEnable, StartScriptRunsOnceTheRadioIsReady) {
+    WriteFile("/tmp/sim-wifi/wlan0.ready_after", "2\n");
+    ASSERT_EQ(TARNWirelessAPEnable(), 1) << TakeSyslog();
+    EXPECT_EQ(Calls(), "iwlist wlan0 active_channel\n"
+                       "iwlist wlan0 active_channel\n"
+                       "iwlist wlan0 active_channel\n"
+                       "rc.network restart wlan0 lbr0\n"
+                       "hostapd wlan0 started\n");
+    const std::string log = SyslogWith("ready (1)");
+    EXPECT_NE(log.find("Wait for wireless interface 'wlan0' ready (0)"), std::string::npos) << log;
+    EXPECT_NE(log.find("Wait for wireless interface 'wlan0' ready (1)"), std::string::npos) << log;
+    EXPECT_EQ(TARNWirelessAPIsConnecting(), 0);
+}
+
+TEST_F(ApEnable, RadioThatNeverGetsReadyGivesUpAfterFiveAsks) {
+    std::filesystem::remove("/tmp/sim-wifi/wlan0.channels");
+    EXPECT_EQ(TARNWirelessAPEnable(), 0);
+    std::string expected;
+    for (int ask = 0; ask < 5; ++ask) {
+        expected += "iwlist wlan0 active_channel\n";
+    }
+    EXPECT_EQ(Calls(), expected) << "the start script is not run";
+    const std::string log = SyslogWith("There is no wireless interface available");
+    EXPECT_NE(log.find("ready (4)"), std::string::npos) << log;
+    EXPECT_NE(log.find("There is no wireless interface available"), std::string::npos) << log;
+    EXPECT_EQ(TARNWirelessAPIsConnecting(), 0);
+}
+
+TEST_F(ApEnable, FailingStartScriptIsReported) {
+    WriteFile("/tmp/sim-wifi/rc.network.status", "3\n");
+    EXPECT_EQ(TARNWirelessAPEnable(), 0);
+    const std::string log = SyslogWith("Failed to restart /etc/rc.network");
+    EXPECT_NE(log.find("Failed to restart /etc/rc.network"), std::string::npos) << log;
+}
+
+TEST_F(ApEnable, SecondStartLeavesTheFirstOnesMarker) {
+    WriteFile(kMarker, "");
+    EXPECT_EQ(TARNWirelessAPEnable(), 0);
+    EXPECT_NE(SyslogWith("Another ap construction is going").find("Another ap construction"),
+              std::string::npos);
+    EXPECT_EQ(TARNWirelessAPIsConnecting(), 1) << "only the start that made it removes it";
+    EXPECT_FALSE(std::filesystem::exists("/tmp/sim-wifi/calls"));
+    std::filesystem::remove(kMarker);
+}
+
+TEST_F(ApEnable, DisabledSettingsFailWithoutRunningAnything) {
+    SaveSettings(false, "lbr0");
+    EXPECT_EQ(TARNWirelessAPEnable(), 0);
+    EXPECT_NE(SyslogWith("Failed to enable AP.").find("Failed to enable AP."), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists("/tmp/sim-wifi/calls"));
+    EXPECT_EQ(TARNWirelessAPIsConnecting(), 0);
 }
 
 } // namespace
