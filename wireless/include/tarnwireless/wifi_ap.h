@@ -118,6 +118,8 @@ int TARNWirelessAPDhcpServerConfBuild(const char *szBridge, const char *szAddr, 
 const char *TARNWirelessAPInterfaceGet(void);
 /* Turns the access point on from its settings: 1 once the start script ran, else 0. */
 int TARNWirelessAPEnable(void);
+/* Turns the access point off: 1 once the start script ran, else 0. */
+int TARNWirelessAPDisable(void);
 /* 1 while an access point start is under way, else 0. */
 int TARNWirelessAPIsConnecting(void);
 int TARNWirelessTestAPMode(void);

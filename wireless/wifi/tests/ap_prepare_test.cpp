@@ -228,4 +228,43 @@ TEST_F(ApEnable, DisabledSettingsFailWithoutRunningAnything) {
     EXPECT_EQ(TARNWirelessAPIsConnecting(), 0);
 }
 
+TEST_F(ApEnable, TurningOffAsOnlyMemberSwitchesTheBridgeOffAndParksDhcp) {
+    ASSERT_EQ(TARNWirelessAPEnable(), 1) << TakeSyslog();
+    std::filesystem::remove("/tmp/sim-wifi/calls");
+    ASSERT_EQ(TARNWirelessAPDisable(), 1) << TakeSyslog();
+    const std::string wlan0 = std::string(kIfcfgDir) + "/ifcfg-wlan0";
+    const std::string lbr0 = std::string(kIfcfgDir) + "/ifcfg-lbr0";
+    EXPECT_FALSE(std::filesystem::exists("/etc/hostapd/hostapd-wlan0.info"));
+    EXPECT_EQ(Key(wlan0, "BRIDGE"), "(none)");
+    EXPECT_EQ(Key(lbr0, "ONBOOT"), "no");
+    EXPECT_EQ(Key(lbr0, "PRIMARY"), "wlan0");
+    EXPECT_EQ(ReadFile(kDhcpParked), "enable=\"yes\"\n");
+    EXPECT_EQ(ReadFile(kDhcpInfo), "enable=\"no\"\n");
+    EXPECT_EQ(Calls(), "rc.network restart wlan0 lbr0\n");
+
+    // On again: the parked service comes back enabled.
+    ASSERT_EQ(TARNWirelessAPEnable(), 1) << TakeSyslog();
+    EXPECT_FALSE(std::filesystem::exists(kDhcpParked));
+    EXPECT_EQ(ReadFile(kDhcpInfo), "enable=\"yes\"\n");
+    EXPECT_EQ(Key(lbr0, "ONBOOT"), "yes");
+}
+
+TEST_F(ApEnable, TurningOffWithAnotherMemberMakesItPrimary) {
+    ASSERT_EQ(TARNWirelessAPEnable(), 1) << TakeSyslog();
+    WriteFile(std::string(kIfcfgDir) + "/ifcfg-eth1", "DEVICE=eth1\nBRIDGE=lbr0\n");
+    ASSERT_EQ(TARNWirelessAPDisable(), 1) << TakeSyslog();
+    const std::string lbr0 = std::string(kIfcfgDir) + "/ifcfg-lbr0";
+    EXPECT_EQ(Key(lbr0, "PRIMARY"), "eth1");
+    EXPECT_EQ(Key(lbr0, "ONBOOT"), "yes");
+}
+
+TEST_F(ApEnable, TurningOffWithoutInterfaceFileFails) {
+    EXPECT_EQ(TARNWirelessAPDisable(), 0);
+    const std::string log = SyslogWith("Failed to set AP config files.");
+    EXPECT_NE(log.find("File[/etc/sysconfig/network-scripts/ifcfg-wlan0] does not exist."),
+              std::string::npos)
+        << log;
+    EXPECT_FALSE(std::filesystem::exists("/tmp/sim-wifi/calls"));
+}
+
 } // namespace
