@@ -1,0 +1,47 @@
+/* Wi-Fi client side of libtarnwireless: networks as scanned or joined, their lists, and the
+ * texts of their enumerations. */
+#ifndef TARNWIRELESS_WIFI_NET_H
+#define TARNWIRELESS_WIFI_NET_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Links of an intrusive circular doubly linked list; an empty list's head points to itself. */
+typedef struct TARN_WIRELESS_LINKS {
+    struct TARN_WIRELESS_LINKS *next;
+    struct TARN_WIRELESS_LINKS *prev;
+} TARN_WIRELESS_LINKS;
+
+typedef struct {
+    char szEssid[33];
+    unsigned char bssid[6];
+    int channel;
+    int quality;
+    int opmode;
+    int protocol;
+    int auth;
+    int encrypt;
+    TARN_WIRELESS_LINKS links;
+} TARN_WIRELESS_NETWORK;
+
+int TARNWirelessAuthParse(const char *szText);
+const char *TARNWirelessAuthStringGet(int auth);
+int TARNWirelessEncryptParse(const char *szText);
+const char *TARNWirelessEncryptStringGet(int encrypt, int blCcmp);
+int TARNWirelessOpmodeParse(const char *szText);
+const char *TARNWirelessOpmodeStringGet(int opmode);
+int TARNWirelessProtocolParse(const char *szText);
+const char *TARNWirelessProtocolStringGet(int protocol);
+
+/* Six hexadecimal numbers joined by ":" (leading blanks allowed), the low byte of each: 0, or
+ * -1 when the text is no such address. */
+int TARNWirelessBssidParse(const char *szText, unsigned char bssid[6]);
+/* "%02X:%02X:%02X:%02X:%02X:%02X" into the buffer, which is returned. */
+char *TARNWirelessBssidStringGet(const unsigned char bssid[6], char *szBuf, int cbBuf);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
