@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <sstream>
 #include <strings.h>
 #include <vector>
@@ -107,13 +106,14 @@ int ReadScanTable(std::istream &table, TARN_WIRELESS_LINKS &list) {
     }
     int added = 0;
     while (std::getline(table, line)) {
-        auto *network = new (std::nothrow) TARN_WIRELESS_NETWORK{};
+        auto *network =
+            static_cast<TARN_WIRELESS_NETWORK *>(std::calloc(1, sizeof(TARN_WIRELESS_NETWORK)));
         if (network == nullptr) {
             TLIBC_LOG_ERR("Failed to alloc memory");
             return -1;
         }
         if (!ParseScanLine(line, *network)) {
-            delete network;
+            std::free(network);
             continue;
         }
         network->links.next = &list;
@@ -128,7 +128,7 @@ int ReadScanTable(std::istream &table, TARN_WIRELESS_LINKS &list) {
 void FreeNetworkList(TARN_WIRELESS_LINKS &list) {
     for (TARN_WIRELESS_LINKS *links = list.next; links != &list;) {
         TARN_WIRELESS_LINKS *next = links->next;
-        delete NetworkOf(links);
+        std::free(NetworkOf(links));
         links = next;
     }
     list.next = &list;

@@ -13,7 +13,7 @@ namespace tarnwireless::wifi {
  * line is skipped. */
 bool ParseScanLine(const std::string &line, TARN_WIRELESS_NETWORK &network);
 
-/* Reads a whole table after its two header lines and appends a heap block per network to the
+/* Reads a whole table after its two header lines and appends a heap block (malloc) per network to the
  * list: the number added, or -1 when memory ran out (the blocks added stay listed). */
 int ReadScanTable(std::istream &table, TARN_WIRELESS_LINKS &list);
 

@@ -25,6 +25,29 @@ typedef struct {
     TARN_WIRELESS_LINKS links;
 } TARN_WIRELESS_NETWORK;
 
+/* One saved network. */
+typedef struct {
+    char szKey[257];
+    char szAddress[20]; /* dotted address or "DHCP" */
+    char szNetmask[20];
+    char szGateway[20];
+    int accessTime;
+    TARN_WIRELESS_NETWORK network;
+    TARN_WIRELESS_LINKS links;
+    int blNoBssid;
+    char szUser[257];
+} TARN_WIRELESS_CONF;
+
+#define TARN_WIRELESS_CONF_FILE "/usr/tarn/etc/wireless.conf"
+
+/* Saved networks: 0, or -1 with a message logged. */
+int TARNWirelessConfGet(const char *szSection, TARN_WIRELESS_CONF *pConf);
+int TARNWirelessConfSet(const TARN_WIRELESS_CONF *pConf);
+/* The saved networks in file order, or newest access time first (equal times in file
+ * order); the caller frees each listed record. */
+int TARNWirelessConfEnum(TARN_WIRELESS_LINKS *pHead);
+int TARNWirelessConfEnumByAtime(TARN_WIRELESS_LINKS *pHead);
+
 int TARNWirelessAuthParse(const char *szText);
 const char *TARNWirelessAuthStringGet(int auth);
 int TARNWirelessEncryptParse(const char *szText);
