@@ -25,6 +25,12 @@ typedef struct {
     TARN_WIRELESS_LINKS links;
 } TARN_WIRELESS_NETWORK;
 
+/* Adapters present ("/sys/class/net/wlan*"), -1 on error. */
+int TARNWirelessAdapterNum(void);
+const char *TARNWirelessInterfaceGet_core(void);
+/* 1 when the model supports wireless ("support_wireless" of the model file), else 0. */
+int TARNWirelessIsSupported_core(void);
+
 /* One saved network. */
 typedef struct {
     char szKey[257];

@@ -164,7 +164,7 @@ class ApEnable : public ApPrepare {
         std::string ignored;
         tarnsim::RunProgram({"/usr/sbin/ip", "link", "del", "wlan0"}, &ignored);
         ASSERT_EQ(tarnsim::RunProgram({"/usr/sbin/ip", "link", "add", "wlan0", "type", "veth",
-                                       "peer", "name", "wlan0peer"}),
+                                       "peer", "name", "wpeer0"}),
                   0);
         SaveSettings(true, "lbr0");
         TakeSyslog();

@@ -35,7 +35,7 @@ class HostapdFiles : public ::testing::Test {
         tarnsim::RunProgram({"/usr/sbin/ip", "link", "del", "wlan0"}, &ignored_);
         // This machine's kernel has no dummy links: a veth end stands in for the radio's interface.
         ASSERT_EQ(tarnsim::RunProgram({"/usr/sbin/ip", "link", "add", "wlan0", "type", "veth",
-                                       "peer", "name", "wlan0peer"}),
+                                       "peer", "name", "wpeer0"}),
                   0);
         ASSERT_EQ(tarnsim::RunProgram({"/usr/sbin/ip", "link", "set", "wlan0", "up"}), 0);
         TARNWirelessHostAPConfDefault(&conf_);
