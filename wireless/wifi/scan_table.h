@@ -13,8 +13,8 @@ namespace tarnwireless::wifi {
  * line is skipped. */
 bool ParseScanLine(const std::string &line, TARN_WIRELESS_NETWORK &network);
 
-/* Reads a whole table after its two header lines and appends a heap block (malloc) per network to the
- * list: the number added, or -1 when memory ran out (the blocks added stay listed). */
+/* Reads a whole table after its two header lines and appends a heap block (malloc) per network to
+ * the list: the number added, or -1 when memory ran out (the blocks added stay listed). */
 int ReadScanTable(std::istream &table, TARN_WIRELESS_LINKS &list);
 
 /* Frees every network of the list and leaves it empty. */
