@@ -68,14 +68,27 @@ bool InterfaceIsUp(const std::string &name) {
            (request.ifr_flags & IFF_UP) != 0;
 }
 
-bool InterfaceDown(const std::string &name) {
+namespace {
+
+bool SetUpFlag(const std::string &name, bool up) {
     tarnsdk::UniqueFd sock = ControlSocket();
     struct ifreq request {};
     if (!sock || !IsInterfaceName(name) || !ReadFlags(sock.get(), name, request)) {
         return false;
     }
-    request.ifr_flags = static_cast<short>(request.ifr_flags & ~IFF_UP);
+    request.ifr_flags =
+        static_cast<short>(up ? (request.ifr_flags | IFF_UP) : (request.ifr_flags & ~IFF_UP));
     return ioctl(sock.get(), SIOCSIFFLAGS, &request) == 0;
+}
+
+} // namespace
+
+bool InterfaceUp(const std::string &name) {
+    return SetUpFlag(name, true);
+}
+
+bool InterfaceDown(const std::string &name) {
+    return SetUpFlag(name, false);
 }
 
 bool StopHostapdOf(const std::string &name) {

@@ -11,6 +11,8 @@ namespace tarnwireless::wifi {
 bool IsInterfaceName(const std::string &name);
 /* True when the interface exists and is up. */
 bool InterfaceIsUp(const std::string &name);
+/* Brings the interface up: true on success. */
+bool InterfaceUp(const std::string &name);
 /* Brings the interface down: true on success. */
 bool InterfaceDown(const std::string &name);
 /* Sends SIGTERM to the first hostapd whose command line names the interface. False only when

@@ -31,6 +31,10 @@ const char *TARNWirelessInterfaceGet_core(void);
 /* 1 when the model supports wireless ("support_wireless" of the model file), else 0. */
 int TARNWirelessIsSupported_core(void);
 
+/* Scans for networks (mode 1: a full scan first) into the list, whose networks the caller
+ * frees: 0, or -1. */
+int TARNWirelessNetworkScan(int mode, TARN_WIRELESS_LINKS *pHead);
+
 /* One saved network. */
 typedef struct {
     char szKey[257];
