@@ -1,3 +1,4 @@
+#include "modem_appliance.h"
 #include "private_appliance.h"
 #include "wifi_log.h"
 
@@ -128,6 +129,18 @@ TEST_F(SavedNetworks, MissingFileOrSection) {
     EXPECT_EQ(TARNWirelessConfGet("00:11:22:33:44:55", &read), -1);
     EXPECT_NE(SyslogWith("Not found or failed to get section").find("00:11:22:33:44:55"),
               std::string::npos);
+}
+
+TEST_F(SavedNetworks, ToolListsThemNewestFirst) {
+    WriteFile(kFile, Section("00:00:00:00:00:01", "old", "100") +
+                         Section("00:00:00:00:00:02", "new", "300"));
+    const char *build = std::getenv("TARN_BUILD_DIR");
+    ASSERT_NE(build, nullptr);
+    std::string out;
+    ASSERT_EQ(tarnsim::RunProgram({std::string(build) + "/bin/wifictl", "saved"}, &out), 0);
+    EXPECT_LT(out.find("new "), out.find("old ")) << out;
+    EXPECT_NE(out.find("00:00:00:00:00:02 WPA2PSK DHCP"), std::string::npos) << out;
+    EXPECT_EQ(tarnsim::RunProgram({std::string(build) + "/bin/wifictl", "bogus"}, &out), 2);
 }
 
 } // namespace
