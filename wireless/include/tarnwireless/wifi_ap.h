@@ -98,6 +98,8 @@ typedef struct {
 /* 1 when the adapter model ("PRODUCT" of the hot-plug side's file) was read into the buffer,
  * else 0. */
 int TARNWirelessApConfigSecNameGet(char *szBuf, int cbBuf);
+/* 1 when an adapter is present and the hot-plug side says it can be an access point. */
+int TARNWirelessAPIsSupported(void);
 
 /* Reads the section of the settings file: its entry count, 0 when the file or section is
  * missing (the output then holds the defaults), -1 on error. */

@@ -1,11 +1,13 @@
 #include "modem_appliance.h"
 #include "private_appliance.h"
 
+#include "tarnwireless/wifi_ap.h"
 #include "tarnwireless/wifi_net.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -31,6 +33,16 @@ TEST(WifiAdapters, CountedFromTheNetworkInterfaces) {
     EXPECT_EQ(TARNWirelessAdapterNum(), 2);
     tarnsim::RunProgram({"/usr/sbin/ip", "link", "del", "wlan1"}, &ignored);
     EXPECT_EQ(TARNWirelessAdapterNum(), 1) << "an adapter unplugged is no longer counted";
+
+    for (const auto &[info, supported] : {std::pair<const char *, int>{"AP_SUPPORT=\"yes\"\n", 1},
+                                          {"AP_SUPPORT=\"YES\"\n", 0},
+                                          {"PRODUCT=\"X\"\n", 0}}) {
+        WriteFile("/tmp/wireless.info", info);
+        EXPECT_EQ(TARNWirelessAPIsSupported(), supported) << info;
+    }
+    WriteFile("/tmp/wireless.info", "AP_SUPPORT=\"yes\"\n");
+    tarnsim::RunProgram({"/usr/sbin/ip", "link", "del", "wlan0"}, &ignored);
+    EXPECT_EQ(TARNWirelessAPIsSupported(), 0) << "no adapter";
 }
 
 TEST(WifiAdapters, ModelSupport) {
