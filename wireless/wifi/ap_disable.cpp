@@ -87,11 +87,14 @@ bool UndoAccessPointFiles(const std::string &interface, std::string &bridge) {
         LeaveBridge(interface, bridge);
     }
     TLIBCFileRemoveKey(file.c_str(), "LOCAL_LAN");
+    if (bridge.empty()) {
+        return true;
+    }
     const std::string state = DhcpServerPath(bridge, ".info");
     if (TLIBCFileExist(state.c_str()) == 1) {
         std::rename(state.c_str(), DhcpServerPath(bridge, ".info.manual").c_str());
     }
-    if (bridge.empty() || !tarnwireless::wifi::ReadDhcpRange(bridge)) {
+    if (!tarnwireless::wifi::ReadDhcpRange(bridge)) {
         return true;
     }
     TARN_DHCP_SERVER_CONF conf{};
