@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +45,17 @@ bool read_exactly(std::string &body, std::size_t length) {
     return true;
 }
 
+void discard_input(std::size_t length) {
+    char buffer[8192];
+    while (length > 0) {
+        const ssize_t got = read(STDIN_FILENO, buffer, std::min(length, sizeof(buffer)));
+        if (got <= 0) {
+            return;
+        }
+        length -= static_cast<std::size_t>(got);
+    }
+}
+
 bool load_body(RequestState &s) {
     const std::string_view lengthText = env("CONTENT_LENGTH");
     std::size_t length = 0;
@@ -59,6 +71,9 @@ bool load_body(RequestState &s) {
         return true;
     }
     if (length > tarncgi::kMaxBodyBytes) {
+        // Read it anyway, in pieces: the server hands over the whole body before it takes the
+        // answer.
+        discard_input(length);
         s.error = "request body too large";
         return false;
     }
