@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "line_value.h"
+
 namespace smbadv {
 
 namespace {
@@ -85,22 +87,10 @@ Json::Value options_to_json(const TLIBSZHASH *global) {
     return data;
 }
 
-bool option_value_storable(std::string_view value) {
-    for (unsigned char c : value) {
-        if (c < 0x20 || c == 0x7F) {
-            return false;
-        }
-    }
-    if (!value.empty() && (value.front() == ' ' || value.back() == ' ')) {
-        return false;
-    }
-    return !(value.size() >= 2 && value.front() == '"' && value.back() == '"');
-}
-
 FormApply apply_form(PTLIBSZHASH *ppGlobal, const SmbForm &form) {
     for (const ValueRow &row : kValueRows) {
         const std::optional<std::string> &value = form.*row.field;
-        if (value && !option_value_storable(*value)) {
+        if (value && !webhandlers::line_value_storable(*value)) {
             return FormApply::Refused;
         }
     }

@@ -48,11 +48,6 @@ struct SmbForm {
 /* The page's view of the section; a null hash gives the defaults. */
 Json::Value options_to_json(const TLIBSZHASH *global);
 
-/* True when the text can be stored as an option value and read back unchanged: no control
- * characters (line feeds would start a new option), no blanks at either end and no enclosing
- * double quotes (both are trimmed away when the file is read). */
-bool option_value_storable(std::string_view value);
-
 enum class FormApply { Unchanged, Changed, Refused, Failed };
 /* Applies the form to the section in the hash. Refused when a value cannot be stored (the hash
  * is then left as it was); Failed when the hash cannot grow. */
