@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -32,7 +33,9 @@ std::string server_config(int port) {
            "server.port = " +
            std::to_string(port) +
            "\n"
-           "server.modules = ( \"mod_cgi\" )\n"
+           "server.modules = ( \"mod_cgi\", \"mod_setenv\" )\n"
+           "setenv.add-environment = ( \"DBUS_SESSION_BUS_ADDRESS\" => \"unix:path=/tmp/web/bus\" "
+           ")\n"
            "server.errorlog = \"/tmp/lighttpd.error.log\"\n"
            "server.pid-file = \"/tmp/lighttpd.pid\"\n"
            "server.max-request-size = 128\n"
@@ -44,6 +47,7 @@ std::string server_config(int port) {
 /* Starts the server, waits until it answers, then runs the command given to it. */
 std::string serve_script(int port) {
     return "#!/bin/sh\n"
+           "[ -f /tmp/web/prestart.sh ] && { . /tmp/web/prestart.sh || exit 89; }\n"
            "/usr/sbin/lighttpd -f /etc/lighttpd/tarn.conf || exit 90\n"
            "i=0\n"
            "while ! /usr/bin/curl -s -f -o /dev/null http://127.0.0.1:" +
@@ -54,10 +58,11 @@ std::string serve_script(int port) {
            "exec \"$@\"\n";
 }
 
-HttpReply parse_reply(const tarnsim::RunResult &run) {
+constexpr const char *kReplySeparator = "\n--tarn-next-reply--\n";
+
+HttpReply parse_reply(const tarnsim::RunResult &run, std::string text) {
     HttpReply reply;
     reply.syslog = run.syslog;
-    std::string text = run.out;
     // A CGI answer may follow an interim "100 Continue".
     while (text.rfind("HTTP/1.1 100", 0) == 0) {
         const std::size_t end = text.find("\r\n\r\n");
@@ -107,7 +112,8 @@ void WebServerTest::install_handler(const std::string &name) {
 HttpReply WebServerTest::curl(const std::vector<std::string> &args) {
     std::vector<std::string> argv = {"/tmp/web/serve.sh", "/usr/bin/curl", "-s", "-i"};
     argv.insert(argv.end(), args.begin(), args.end());
-    return parse_reply(root.run(argv));
+    const tarnsim::RunResult run = root.run(argv);
+    return parse_reply(run, run.out);
 }
 
 HttpReply WebServerTest::post(const std::string &handler, const std::string &form,
@@ -130,4 +136,29 @@ HttpReply WebServerTest::get(const std::string &handler, const std::string &quer
     args.push_back("http://127.0.0.1:" + std::to_string(port) + "/cgi-bin/" + handler + "?" +
                    query);
     return curl(args);
+}
+
+std::vector<HttpReply> WebServerTest::post_all(const std::string &handler,
+                                               const std::vector<std::string> &forms) {
+    std::string script;
+    for (std::size_t i = 0; i < forms.size(); ++i) {
+        const std::string body = "/tmp/web/body" + std::to_string(i);
+        root.write(body, forms[i]);
+        // "echo; echo X" prints the separator "\nX\n".
+        script += std::string(i > 0 ? "echo; echo --tarn-next-reply--\n" : "") +
+                  "/usr/bin/curl -s -i --data-binary @" + body + " -b tarn_sid=" + kToken +
+                  " http://127.0.0.1:" + std::to_string(port) + "/cgi-bin/" + handler + "\n";
+    }
+    root.write("/tmp/web/sequence.sh", script, 0755);
+    const tarnsim::RunResult run =
+        root.run({"/tmp/web/serve.sh", "/bin/sh", "/tmp/web/sequence.sh"});
+    std::vector<HttpReply> replies;
+    std::string rest = run.out;
+    for (std::size_t i = 0; i < forms.size(); ++i) {
+        const std::size_t end = rest.find(kReplySeparator);
+        replies.push_back(parse_reply(run, rest.substr(0, end)));
+        rest = end == std::string::npos ? std::string()
+                                        : rest.substr(end + std::strlen(kReplySeparator));
+    }
+    return replies;
 }

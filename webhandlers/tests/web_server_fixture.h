@@ -31,6 +31,10 @@ class WebServerTest : public testing::Test {
      * otherwise. */
     HttpReply post(const std::string &handler, const std::string &form, bool withSession = true);
     HttpReply get(const std::string &handler, const std::string &query, bool withSession = true);
+    /* Several POSTs in one run of the server, one after the other (so a later request sees
+     * what an earlier one left behind in running services). */
+    std::vector<HttpReply> post_all(const std::string &handler,
+                                    const std::vector<std::string> &forms);
     /* Any curl command line after the server is up (its arguments, without curl itself). */
     HttpReply curl(const std::vector<std::string> &args);
 
