@@ -34,8 +34,11 @@ std::string server_config(int port) {
            std::to_string(port) +
            "\n"
            "server.modules = ( \"mod_cgi\", \"mod_setenv\" )\n"
-           "setenv.add-environment = ( \"DBUS_SESSION_BUS_ADDRESS\" => \"unix:path=/tmp/web/bus\" "
-           ")\n"
+           // CGI programs get a clean environment: the bus of the appliance, and what sanitizer
+           // builds need beside the emulated kernel.
+           "setenv.add-environment = (\n"
+           "    \"DBUS_SESSION_BUS_ADDRESS\" => \"unix:path=/tmp/web/bus\",\n"
+           "    \"ASAN_OPTIONS\" => \"verify_asan_link_order=0\" )\n"
            "server.errorlog = \"/tmp/lighttpd.error.log\"\n"
            "server.pid-file = \"/tmp/lighttpd.pid\"\n"
            "server.max-request-size = 128\n"
