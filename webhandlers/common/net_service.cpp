@@ -49,3 +49,17 @@ extern "C" int TLIBNetService(int service, int action, int /*flags*/) {
     }
     return status == 0 ? 1 : 0;
 }
+
+extern "C" int TARNTFTPService(int action) {
+    static constexpr const char *kScript = "/usr/tarn/etc/rc.d/S51tftpd.sh";
+    const char *word = action == 0   ? "stop"
+                       : action == 1 ? "start"
+                       : action == 2 ? "restart"
+                                     : nullptr;
+    if (word == nullptr) {
+        TLIBC_ERR_SET(TLIBC_ERR_BAD_PARAMETER);
+        return -1;
+    }
+    const char *const argv[] = {kScript, word, nullptr};
+    return TLIBCExecv(kScript, argv, 1) == 0 ? 0 : -1;
+}

@@ -18,6 +18,9 @@ enum { TLIB_SERVICE_STOP = 1, TLIB_SERVICE_START = 2, TLIB_SERVICE_RESTART = 3 }
 /* Runs the service's start script with "stop", "start" or "restart" and waits for it.
  * 1 when the script succeeded, 0 when it reported failure, -1 when it could not run. */
 int TLIBNetService(int service, int action, int flags);
+/* The TFTP service through its start script: 1 start, 2 restart, 0 stop. 0 on success, -1 when
+ * the script failed or could not run. */
+int TARNTFTPService(int action);
 
 #ifdef __cplusplus
 }
