@@ -4,6 +4,7 @@
 // start script on the data directory of the service setting.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -386,6 +387,91 @@ TEST_F(MetadataHttp, FailedMoveLeavesDatabaseRunningOnOldVolume) {
     EXPECT_NE(file(kServiceConf).find("pgsql_volume=/volume1"), std::string::npos);
     // Nothing of the copy stays on the target.
     EXPECT_EQ(replies[4], "left:") << last.out;
+}
+
+// The same moves with the real database server of the build machine.
+constexpr const char *kRealStartScript = R"sh(#!/bin/sh
+data=$(sed -n 's/^pgsql_data="\{0,1\}\([^"]*\)"\{0,1\}$/\1/p' /usr/tarn/etc/service.conf)
+bin=/usr/lib/postgresql/$(ls /usr/lib/postgresql | tail -n 1)/bin
+as_postgres() { su postgres -s /bin/sh -c "$1" >/dev/null 2>&1; }
+[ -n "$data" ] || exit 1
+case "$1" in
+start)
+    mkdir -p /var/run/postgresql && chown postgres:postgres /var/run/postgresql || exit 1
+    if [ ! -f "$data/PG_VERSION" ]; then
+        chown postgres:postgres "$data" && chmod 700 "$data" || exit 1
+        as_postgres "$bin/initdb -D '$data' -A trust -U postgres" || exit 1
+    fi
+    as_postgres "$bin/pg_ctl -D '$data' -l /var/run/postgresql/log \
+        -o '-k /var/run/postgresql -c listen_addresses=' -w start" || exit 1
+    echo "start $data" >>/tmp/pgsql.actions ;;
+stop)
+    as_postgres "$bin/pg_ctl -D '$data' -m fast -w stop" || exit 1
+    echo stop >>/tmp/pgsql.actions ;;
+*) exit 1 ;;
+esac
+)sh";
+
+class MetadataRealDatabase : public MetadataHttp {
+  protected:
+    void SetUp() override {
+        if (!std::filesystem::is_directory("/usr/lib/postgresql")) {
+            GTEST_SKIP() << "PostgreSQL is not installed";
+        }
+        MetadataHttp::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        root.add_bind("/usr/share/postgresql", "/usr/share/postgresql", true);
+        root.write("/etc/passwd", "root:x:0:0:root:/root:/bin/sh\n"
+                                  "postgres:x:70:70:database:/var/run/postgresql:/bin/sh\n");
+        root.write("/etc/group", "root:x:0:\npostgres:x:70:\n");
+        root.write("/usr/tarn/etc/rc.d/S30pgsql.sh", kRealStartScript, 0755);
+        root.write("/usr/bin/sql",
+                   "#!/bin/sh\nexec \"/usr/lib/postgresql/$(ls /usr/lib/postgresql | tail -n 1)"
+                   "/bin/psql\" -h /var/run/postgresql -U postgres -At -c \"$1\"\n",
+                   0755);
+    }
+
+    /* A database with one row on /volume1, running; prestart adds to the data directory. */
+    void database_with_row(const std::string &prestart = "") {
+        root.write(kServiceConf,
+                   "pgsql_volume=\"/volume1\"\npgsql_data=\"" + std::string(kOldDb) + "\"\n");
+        root.write("/tmp/web/prestart.sh",
+                   "mkdir -p " + std::string(kOldDb) +
+                       " && /usr/tarn/etc/rc.d/S30pgsql.sh start && /usr/bin/sql \"create table "
+                       "notes (text text); insert into notes values ('written before the "
+                       "move')\" >/dev/null || exit 1\n" +
+                       prestart);
+    }
+};
+
+TEST_F(MetadataRealDatabase, MovedDatabaseKeepsItsData) {
+    database_with_row();
+    const std::vector<Json::Value> replies =
+        script("req 'action=apply&act_type=save_store&metadata_enable=on&metadata_manage="
+               "manual_overwrite&metadata_shares=share2'\nwait_ready\n"
+               "/usr/bin/sql 'show data_directory'\n/usr/bin/sql 'select text from notes'\n");
+    ASSERT_EQ(replies.size(), 3u) << last.out << last.err;
+    EXPECT_EQ(replies[0]["data"]["check_polltask"], true) << replies[0];
+    EXPECT_EQ(replies[1], "/volume2/@sharebin/@database/pgsql");
+    EXPECT_EQ(replies[2], "written before the move");
+}
+
+TEST_F(MetadataRealDatabase, MoveToFullVolumeLeavesDatabaseOnOldVolume) {
+    database_with_row("dd if=/dev/zero of=" + std::string(kOldDb) +
+                      "/filler bs=1M count=72 2>/dev/null\n");
+    const std::vector<Json::Value> replies =
+        script("req 'action=apply&act_type=save_store&metadata_enable=on&metadata_manage="
+               "manual_overwrite&metadata_shares=share3'\nwait_ready\n"
+               "/usr/bin/sql 'show data_directory'\n/usr/bin/sql 'select text from notes'\n"
+               "echo \"left:$(ls -A /volume3/@sharebin/@database)\"\n");
+    ASSERT_EQ(replies.size(), 4u) << last.out << last.err;
+    EXPECT_EQ(replies[0]["data"]["check_polltask"], true) << replies[0];
+    EXPECT_EQ(replies[1], kOldDb);
+    EXPECT_EQ(replies[2], "written before the move");
+    EXPECT_EQ(replies[3], "left:");
+    EXPECT_TRUE(logged("Fail to set pgsql service on [/volume3]"));
 }
 
 } // namespace
