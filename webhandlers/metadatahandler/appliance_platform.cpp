@@ -6,6 +6,8 @@
 #include <syslog.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -26,6 +28,9 @@ namespace {
 
 constexpr const char *kInfoConf = "/etc/tarninfo.conf";
 constexpr const char *kUuidMap = "/usr/tarn/etc/volume_uuid.map";
+constexpr const char *kPackageDir = "/usr/tarn/pkg";
+constexpr const char *kPackagePidDir = "/var/run/pkg";
+constexpr unsigned long kUsesDatabase = 0x10;
 constexpr const char *kIndexQueue = "/usr/tarn/var/index/queue";
 constexpr unsigned int kIndexedFlag = 0x20;
 constexpr int kShareLockTimeout = 5;
@@ -236,6 +241,34 @@ bool AppliancePlatform::StartMove(const MovePlan &plan) {
 
 bool AppliancePlatform::StopService() {
     return stop_database();
+}
+
+bool AppliancePlatform::DependentPackages(std::vector<std::string> &names) {
+    std::error_code error;
+    std::filesystem::directory_iterator entries(kPackageDir, error);
+    if (error) {
+        if (error == std::errc::no_such_file_or_directory) {
+            return true;
+        }
+        syslog(LOG_ERR, "%s:%d Fail to init pkg manager\n", __FILE_NAME__, __LINE__);
+        return false;
+    }
+    for (const std::filesystem::directory_entry &entry : entries) {
+        const std::string name = entry.path().filename().string();
+        const std::string info = entry.path().string() + "/INFO";
+        char flags[32] = "";
+        if (!entry.is_directory(error) ||
+            TLIBCFileGetKeyValue(info.c_str(), "flags", flags, sizeof(flags), 0) <= 0) {
+            continue;
+        }
+        const std::string pidFile = std::string(kPackagePidDir) + "/" + name + ".pid";
+        if ((std::strtoul(flags, nullptr, 16) & kUsesDatabase) != 0 &&
+            TLIBCProcAliveByPidFile(pidFile.c_str()) == 1) {
+            names.push_back(name);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return true;
 }
 
 bool AppliancePlatform::DatabaseProcessRuns() {

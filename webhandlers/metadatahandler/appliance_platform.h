@@ -27,6 +27,10 @@ class AppliancePlatform : public MetadataPlatform {
     void RemoveMoveTask() override;
     bool StartMove(const MovePlan &plan) override;
     bool StopService() override;
+    /* Packages are directories of "/usr/tarn/pkg" with an "INFO" file whose "flags" (hexadecimal)
+     * carry 0x10 for a package that uses the database; one runs while the process of
+     * "/var/run/pkg/<name>.pid" lives. */
+    bool DependentPackages(std::vector<std::string> &names) override;
     bool DatabaseProcessRuns() override;
 };
 

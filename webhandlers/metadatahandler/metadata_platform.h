@@ -59,6 +59,9 @@ class MetadataPlatform {
      * request; the task ends "ready" on every path. False when nothing was started. */
     virtual bool StartMove(const MovePlan &plan) = 0;
     virtual bool StopService() = 0;
+    /* Names of the running packages that depend on the database; false when the package
+     * manager cannot be used. */
+    virtual bool DependentPackages(std::vector<std::string> &names) = 0;
     virtual bool DatabaseProcessRuns() = 0;
 };
 

@@ -127,6 +127,25 @@ bool MetadataStore::LoadData() {
     return true;
 }
 
+bool MetadataStore::EnumDependServices() {
+    std::vector<std::string> names;
+    if (!platform_.DependentPackages(names)) {
+        return Fail("common", "error_system");
+    }
+    data["packages"] = Json::Value(Json::arrayValue);
+    for (const std::string &name : names) {
+        data["packages"].append(name);
+    }
+    bool anyLog = false;
+    for (const char *key :
+         {"smbxferlog", "ftpxferlog", "tftpxferlog", "filebrowserxferlog", "webdavxferlog"}) {
+        std::string value;
+        anyLog = anyLog || (platform_.GetSetting(key, value) && value == "yes");
+    }
+    data["transferLog"] = anyLog;
+    return true;
+}
+
 bool MetadataStore::Load(const FieldReader &field) {
     std::string status;
     const bool noMove = PollCheck(status);
@@ -136,6 +155,9 @@ bool MetadataStore::Load(const FieldReader &field) {
         data["ready"] = noMove;
         data["status"] = status;
         return true;
+    }
+    if (act == "enumDependServices") {
+        return EnumDependServices();
     }
     return !noMove || LoadData();
 }

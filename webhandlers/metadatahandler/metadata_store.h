@@ -40,6 +40,7 @@ class MetadataStore {
   private:
     bool PollCheck(std::string &status);
     bool LoadData();
+    bool EnumDependServices();
     bool LoadShares();
     bool SaveStore(const FieldReader &field);
     bool Fail(const char *section, const char *key);

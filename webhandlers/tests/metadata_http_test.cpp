@@ -262,6 +262,23 @@ TEST_F(MetadataHttp, RequestsWithoutSessionAreRefused) {
     EXPECT_FALSE(root.exists("/usr/tarn/var/task/@system/metadata"));
 }
 
+TEST_F(MetadataHttp, DependencyListingNamesRunningPackagesThatUseTheDatabase) {
+    // photos uses the database and runs; notes uses it but is stopped; web runs without it.
+    root.write("/usr/tarn/pkg/photos/INFO", "flags=\"0x13\"\n");
+    root.write("/usr/tarn/pkg/notes/INFO", "flags=\"0x10\"\n");
+    root.write("/usr/tarn/pkg/web/INFO", "flags=\"0x3\"\n");
+    root.write("/var/run/pkg/notes.pid", "999999\n");
+    database_on_volume1("echo $$ >/var/run/pkg/photos.pid && echo $$ >/var/run/pkg/web.pid\n");
+    const std::vector<Json::Value> replies =
+        script("req 'action=load&act_type=enumDependServices'\n");
+    ASSERT_EQ(replies.size(), 1u) << last.out;
+    EXPECT_EQ(replies[0]["success"], true) << replies[0];
+    EXPECT_EQ(replies[0]["data"]["packages"].size(), 1u) << replies[0];
+    EXPECT_EQ(replies[0]["data"]["packages"][0], "photos");
+    EXPECT_EQ(replies[0]["data"]["transferLog"], true);
+    EXPECT_EQ(replies[0]["shares"].size(), 0u);
+}
+
 TEST_F(MetadataHttp, SameVolumeOnlyChangesSettings) {
     database_on_volume1();
     const std::vector<Json::Value> replies =

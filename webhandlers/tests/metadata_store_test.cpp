@@ -102,6 +102,12 @@ class FakeAppliance : public metadata::MetadataPlatform {
         return true;
     }
     bool DatabaseProcessRuns() override { return databaseProcess; }
+    bool DependentPackages(std::vector<std::string> &names) override {
+        names = dependents;
+        return packageManager;
+    }
+    std::vector<std::string> dependents;
+    bool packageManager = true;
 };
 
 metadata::FieldReader fields(std::map<std::string, std::string> values) {
@@ -280,6 +286,29 @@ TEST_F(MetadataStoreTest, DisableStopsAndClearsRunSetting) {
     EXPECT_FALSE(appliance.running);
     EXPECT_EQ(appliance.settings["runpgsql"], "no");
     EXPECT_EQ(store.data["check_polltask"], false);
+}
+
+TEST_F(MetadataStoreTest, DependencyListingNamesPackagesAndTransferLogs) {
+    struct Case {
+        std::map<std::string, std::string> settings;
+        bool transferLog;
+    };
+    appliance.dependents = {"photos", "music"};
+    for (const Case &c : {Case{{}, false}, Case{{{"smbxferlog", "no"}}, false},
+                          Case{{{"filebrowserxferlog", "yes"}}, true},
+                          Case{{{"webdavxferlog", "yes"}, {"ftpxferlog", "no"}}, true}}) {
+        appliance.settings = c.settings;
+        metadata::MetadataStore fresh{appliance};
+        ASSERT_TRUE(fresh.Load(fields({{"act_type", "enumDependServices"}})));
+        EXPECT_EQ(fresh.data["packages"].size(), 2u);
+        EXPECT_EQ(fresh.data["packages"][1], "music");
+        EXPECT_EQ(fresh.data["transferLog"], c.transferLog);
+        EXPECT_FALSE(fresh.data.isMember("metadata_manage"));
+    }
+    appliance.packageManager = false;
+    metadata::MetadataStore failing{appliance};
+    EXPECT_FALSE(failing.Load(fields({{"act_type", "enumDependServices"}})));
+    EXPECT_EQ(failing.error->key, "error_system");
 }
 
 } // namespace
