@@ -27,14 +27,12 @@ namespace metadata {
 namespace {
 
 constexpr const char *kInfoConf = "/etc/tarninfo.conf";
-constexpr const char *kUuidMap = "/usr/tarn/etc/volume_uuid.map";
 constexpr const char *kPackageDir = "/usr/tarn/pkg";
 constexpr const char *kPackagePidDir = "/var/run/pkg";
 constexpr unsigned long kUsesDatabase = 0x10;
 constexpr const char *kIndexQueue = "/usr/tarn/var/index/queue";
 constexpr unsigned int kIndexedFlag = 0x20;
 constexpr int kShareLockTimeout = 5;
-constexpr int kUuidBytes = 256;
 constexpr int kSettingBytes = 1024;
 
 /* The share store's lock, taken for the life of the object. */
@@ -176,7 +174,7 @@ std::uint64_t AppliancePlatform::AvailableBytes(const std::string &volume) {
 
 bool AppliancePlatform::VolumeUuid(const std::string &volume, std::string &uuid) {
     char buffer[kUuidBytes] = "";
-    if (TLIBCFileGetKeyValue(kUuidMap, volume.c_str(), buffer, sizeof(buffer), 0) <= 0 ||
+    if (TLIBCFileGetKeyValue(kVolumeUuidMap, volume.c_str(), buffer, sizeof(buffer), 0) <= 0 ||
         buffer[0] == '\0') {
         return false;
     }

@@ -113,11 +113,20 @@ bool start_database() {
     return true;
 }
 
-/* After a failed move: the database goes back where it was, running when it ran before. */
+/* After a failed move: the database goes back where it was, running when it ran before, and
+ * the settings name its volume again. */
 void put_back(const MovePlan &plan, const std::string &oldDataDir, bool swapWasOn) {
     if (!pgsql_service_restore(plan.currentVolume, oldDataDir)) {
         syslog(LOG_ERR, "%s:%d Fail to restore pgsql service on [%s]", __FILE_NAME__, __LINE__,
                plan.currentVolume.c_str());
+    }
+    char uuid[kUuidBytes] = "";
+    if (!plan.currentVolume.empty() &&
+        TLIBCFileGetKeyValue(kVolumeUuidMap, plan.currentVolume.c_str(), uuid, sizeof(uuid), 0) >
+            0 &&
+        TLIBCINFOSetKeyValue("pgsql_fs_uuid", uuid) < 0) {
+        syslog(LOG_ERR, "%s:%d Fail to set [%s] = [%s] to /etc/tarninfo.conf", __FILE_NAME__,
+               __LINE__, "pgsql_fs_uuid", uuid);
     }
     if (plan.serviceWasRunning && start_database() && !run_package_tool("start-depend")) {
         syslog(LOG_ERR, "%s:%d Fail to start packages that depend on pgsql", __FILE_NAME__,

@@ -10,6 +10,9 @@
 namespace metadata {
 
 inline constexpr const char *kServiceConf = "/usr/tarn/etc/service.conf";
+/* File-system UUIDs of the volumes, keyed by volume path. */
+inline constexpr const char *kVolumeUuidMap = "/usr/tarn/etc/volume_uuid.map";
+inline constexpr int kUuidBytes = 256;
 
 /* "<volume>/@sharebin", the bin directory of the shares on a volume. */
 std::string share_bin_path(const std::string &volume);

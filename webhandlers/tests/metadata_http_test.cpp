@@ -279,6 +279,28 @@ TEST_F(MetadataHttp, DependencyListingNamesRunningPackagesThatUseTheDatabase) {
     EXPECT_EQ(replies[0]["shares"].size(), 0u);
 }
 
+TEST_F(MetadataHttp, MalformedRequestsChangeNothing) {
+    database_on_volume1();
+    const std::string move = "action=apply&act_type=save_store&metadata_enable=on&"
+                             "metadata_manage=manual_overwrite&metadata_shares=";
+    std::string body;
+    for (const std::string &form :
+         {move + "share2&metadata_shares=share3", move + "share%FF", move + "sh%00are2",
+          move + std::string(5000, 'a'), std::string("action=other"),
+          std::string("action=apply&act_type=save_store%ZZ"),
+          std::string("action=load&act_type=enumDependServices&act_type=check_polltask")}) {
+        body += "req '" + form + "'\n";
+    }
+    const std::vector<Json::Value> replies = script(body);
+    ASSERT_EQ(replies.size(), 7u) << last.out;
+    for (const Json::Value &reply : replies) {
+        EXPECT_EQ(reply["success"], false) << reply;
+    }
+    EXPECT_EQ(file(kActions), "start " + std::string(kOldDb) + "\n");
+    EXPECT_EQ(file(kServiceConf).find("volume2"), std::string::npos);
+    EXPECT_FALSE(root.exists("/usr/tarn/var/task/@system/metadata"));
+}
+
 TEST_F(MetadataHttp, SameVolumeOnlyChangesSettings) {
     database_on_volume1();
     const std::vector<Json::Value> replies =
@@ -402,6 +424,9 @@ TEST_F(MetadataHttp, FailedMoveLeavesDatabaseRunningOnOldVolume) {
     EXPECT_EQ(file(kActions), "start " + std::string(kOldDb) + "\nstop\nstart " + kOldDb + "\n");
     EXPECT_EQ(file(kOldDb + std::string("/table")), "before-move\n");
     EXPECT_NE(file(kServiceConf).find("pgsql_volume=/volume1"), std::string::npos);
+    // The settings name the volume the database stayed on.
+    EXPECT_NE(file("/etc/tarninfo.conf").find("pgsql_fs_uuid=\"uuid-one\""), std::string::npos)
+        << file("/etc/tarninfo.conf");
     // Nothing of the copy stays on the target.
     EXPECT_EQ(replies[4], "left:") << last.out;
 }
