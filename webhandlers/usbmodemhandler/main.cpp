@@ -1,0 +1,7 @@
+#include "usbmodem_handler.h"
+
+int main() {
+    TARN::WebManager::USBModemHandler handler;
+    handler.Process();
+    return 0;
+}
