@@ -71,13 +71,16 @@ void log_read_error(const char *szFunc, const char *szPath) {
     UPDT_LOG_FUNC(szFunc, "read file [%s] error: (%d) %s.", szPath, errno, strerror(errno));
 }
 
-void warn_if_total_differs(const char *szFunc, const char *szPath, int64_t total,
-                           int64_t expected) {
+/* A total that differs from the expected length is logged. A longer image is complete; a
+ * shorter one (cut or emptied after the plan was made) would leave part of the partition
+ * unwritten under a directory entry claiming the full length, so it fails. */
+bool check_total(const char *szFunc, const char *szPath, int64_t total, int64_t expected) {
     if (total != expected) {
         UPDT_LOG_FUNC(szFunc, "read file [%s] only %lld bytes, %lld bytes needed: (%d) %s.", szPath,
                       static_cast<long long>(total), static_cast<long long>(expected), errno,
                       strerror(errno));
     }
+    return total >= expected;
 }
 
 } // namespace
@@ -117,8 +120,7 @@ extern "C" int UPDTCopyFile(const char *szSrc, const char *szDst, int64_t cbExpe
         }
         total += cbRead;
     }
-    warn_if_total_differs(__func__, szSrc, total, cbExpected);
-    return 0;
+    return check_total(__func__, szSrc, total, cbExpected) ? 0 : -1;
 }
 
 extern "C" int UPDTVerifyFile(const char *szImage, const char *szDevice, int64_t cbExpected,
@@ -165,6 +167,5 @@ extern "C" int UPDTVerifyFile(const char *szImage, const char *szDevice, int64_t
         }
         total += cbRead;
     }
-    warn_if_total_differs(__func__, szImage, total, cbExpected);
-    return 0;
+    return check_total(__func__, szImage, total, cbExpected) ? 0 : -1;
 }
