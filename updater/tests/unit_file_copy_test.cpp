@@ -72,6 +72,17 @@ TEST(CopyFile, ImageShorterThanExpectedFails) {
     }
 }
 
+/* A FIFO given as image (nobody writes to it) fails at once instead of stalling the run. */
+TEST(CopyFile, FifoAsImageFailsWithoutWaiting) {
+    tarntest::TempDir dir;
+    std::string image = dir.file("image"), device = dir.file("mtd");
+    ASSERT_EQ(mkfifo(image.c_str(), 0600), 0);
+    tarntest::write_file(device, std::string(100, '\xFF'));
+    EXPECT_EQ(UPDTCopyFile(image.c_str(), device.c_str(), 100, kChunk), -1);
+    EXPECT_EQ(UPDTVerifyFile(image.c_str(), device.c_str(), 100, kChunk), -1);
+    EXPECT_EQ(tarntest::read_file(device), std::string(100, '\xFF'));
+}
+
 TEST(CopyFile, RefusesBadArgumentsWithoutTouchingTheDevice) {
     tarntest::TempDir dir;
     std::string image = dir.file("image"), device = dir.file("mtd");

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
 
@@ -25,6 +26,20 @@ tarnsdk::UniqueFd open_logged(const char *szFunc, const char *szPath, int flags)
     tarnsdk::UniqueFd fd(open(szPath, flags | O_CLOEXEC));
     if (!fd) {
         UPDT_LOG_FUNC(szFunc, "open [%s] error: (%d) %s.", szPath, errno, strerror(errno));
+    }
+    return fd;
+}
+
+/* The image side must be a regular file: a FIFO, device or socket given as image would stall the
+ * run. Opened without blocking, checked on the descriptor, then read normally. */
+tarnsdk::UniqueFd open_image_logged(const char *szFunc, const char *szPath) {
+    tarnsdk::UniqueFd fd = open_logged(szFunc, szPath, O_RDONLY | O_NONBLOCK);
+    struct stat status {};
+    if (fd && (fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+               fcntl(fd.get(), F_SETFL, 0) != 0)) {
+        errno = EINVAL;
+        UPDT_LOG_FUNC(szFunc, "open [%s] error: (%d) %s.", szPath, errno, strerror(errno));
+        fd.reset();
     }
     return fd;
 }
@@ -90,7 +105,7 @@ extern "C" int UPDTCopyFile(const char *szSrc, const char *szDst, int64_t cbExpe
     if (szSrc == nullptr || szDst == nullptr || cbChunk == 0 || cbExpected == 0) {
         return -1;
     }
-    tarnsdk::UniqueFd src = open_logged(__func__, szSrc, O_RDONLY);
+    tarnsdk::UniqueFd src = open_image_logged(__func__, szSrc);
     if (!src) {
         return -1;
     }
@@ -128,7 +143,7 @@ extern "C" int UPDTVerifyFile(const char *szImage, const char *szDevice, int64_t
     if (szImage == nullptr || szDevice == nullptr || cbChunk == 0 || cbExpected == 0) {
         return -1;
     }
-    tarnsdk::UniqueFd image = open_logged(__func__, szImage, O_RDONLY);
+    tarnsdk::UniqueFd image = open_image_logged(__func__, szImage);
     if (!image) {
         return -1;
     }
