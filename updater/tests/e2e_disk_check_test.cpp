@@ -2,6 +2,7 @@
 // installation environment, the package in a directory against the system on the disk's root
 // partition (a real ext2 image on /dev/sda1).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -78,6 +79,28 @@ TEST_F(DiskCheck, DiskWithoutReadableSystemPasses) {
     tarnsim::RunResult r = check_disk();
     EXPECT_EQ(r.status, 0) << testing::PrintToString(e2e::messages_of(r));
     EXPECT_TRUE(logged(r, kLine + "fail to read company in /tmpRoot//etc.defaults/tarninfo.conf"));
+}
+
+// A FIFO where the disk's defaults file should be (nobody writes to it) counts as an unreadable
+// system instead of stalling the check; a FIFO as the package's VERSION file as a missing one.
+TEST_F(DiskCheck, FifoAsDefaultsFileCountsAsUnreadableSystem) {
+    const std::filesystem::path tree = scratch() / "disk-root";
+    std::filesystem::create_directories(tree / "etc.defaults");
+    ASSERT_EQ(mkfifo((tree / "etc.defaults/tarninfo.conf").c_str(), 0644), 0);
+    const std::filesystem::path image = scratch() / "sda1.img";
+    tarnsim::SimRoot::make_ext2_image(image, 2048, tree);
+    root_.add_image("/dev/sda1", image);
+
+    tarnsim::RunResult r = check_disk();
+    EXPECT_EQ(r.status, 0) << testing::PrintToString(e2e::messages_of(r));
+    EXPECT_TRUE(logged(r, kLine + "fail to read company in /tmpRoot//etc.defaults/tarninfo.conf"));
+}
+
+TEST_F(DiskCheck, FifoAsPackageVersionFileGives7InTime) {
+    attach_disk(installed_release());
+    std::filesystem::remove(root_.host(e2e::kPackageVersion));
+    ASSERT_EQ(mkfifo(root_.host(e2e::kPackageVersion).c_str(), 0644), 0);
+    EXPECT_EQ(check_disk().status, 7);
 }
 
 struct DiskCase {

@@ -147,6 +147,31 @@ TEST_F(StagedUpdate, PackagesAndIndexDatabaseAreMovedBesideTheSystem) {
     EXPECT_FALSE(root_.exists(e2e::kUpdaterDir + "/indexdb.tgz"));
 }
 
+// What an earlier staging left under the four names is gone: an old packages folder (which
+// "mv -f" would otherwise receive the new one into), a folder where the archive goes, a stale
+// archive of the other form and an old index database without a new one.
+TEST_F(StagedUpdate, LeftoversOfAnEarlierStagingAreRemovedFirst) {
+    root_.write(e2e::kUpdaterDir + "/packages/photo.tpk", "photo package");
+    root_.write("/volume1/TarnUpgradePackages/old.tpk", "old package");
+    root_.write("/volume1/TarnUpgrade.tar.gz/inside", "folder where the archive goes");
+    root_.write(kDecompressed, "stale decompressed archive");
+    root_.write("/volume1/TarnUpgradeIndexdb.tgz", "old index database");
+
+    tarnsim::RunResult r = run_updater();
+
+    ASSERT_EQ(r.status, 0) << testing::PrintToString(e2e::messages_of(r));
+    EXPECT_EQ(root_.read("/volume1/TarnUpgradePackages/photo.tpk"), "photo package");
+    EXPECT_FALSE(root_.exists("/volume1/TarnUpgradePackages/old.tpk"));
+    EXPECT_FALSE(root_.exists("/volume1/TarnUpgradePackages/packages"));
+    EXPECT_FALSE(root_.exists("/volume1/TarnUpgradeIndexdb.tgz"));
+    EXPECT_EQ(root_.exists(kDecompressed), !root_.exists(kMoved));
+    EXPECT_FALSE(std::filesystem::is_directory(root_.host(kMoved)));
+    EXPECT_NE(root_.read(root_.exists(kDecompressed) ? kDecompressed : kMoved),
+              "stale decompressed archive");
+    EXPECT_TRUE(e2e::logged(
+        r, e2e::kSourcePosition + "remove /volume1/TarnUpgradePackages left by an earlier update"));
+}
+
 // The buffer is given back in the final step, after the rollback step has been passed: the
 // update stays on the boot media and staged, but the run reports the refusal.
 TEST_F(StagedUpdate, BufferNotTakenBackAfterACompleteUpdateEndsWith23) {

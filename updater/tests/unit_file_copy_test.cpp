@@ -57,10 +57,31 @@ INSTANTIATE_TEST_SUITE_P(
                     CopyCase{"PartialLastChunk", 40000, 40000, 16384, 65536},
                     // One byte more than expected is still copied whole (only a warning).
                     CopyCase{"OneByteLongerThanExpected", 16385, 16384, 16384, 32768},
-                    CopyCase{"ShorterThanExpected", 1000, 16384, 16384, 16384},
                     CopyCase{"ChunkLargerThanImage", 100, 100, 16384, 200},
                     CopyCase{"OddChunk", 10007, 10007, 333, 10007}),
     [](const testing::TestParamInfo<CopyCase> &named) { return named.param.name; });
+
+/* An image cut or emptied after the plan was made must not pass as a complete copy. */
+TEST(CopyFile, ImageShorterThanExpectedFails) {
+    for (size_t imageSize : {size_t{1000}, size_t{16383}, size_t{0}}) {
+        tarntest::TempDir dir;
+        std::string image = dir.file("image"), device = dir.file("mtd");
+        tarntest::write_file(image, pattern(imageSize));
+        tarntest::write_file(device, std::string(16384, '\xFF'));
+        EXPECT_EQ(UPDTCopyFile(image.c_str(), device.c_str(), 16384, 16384), -1) << imageSize;
+    }
+}
+
+/* A FIFO given as image (nobody writes to it) fails at once instead of stalling the run. */
+TEST(CopyFile, FifoAsImageFailsWithoutWaiting) {
+    tarntest::TempDir dir;
+    std::string image = dir.file("image"), device = dir.file("mtd");
+    ASSERT_EQ(mkfifo(image.c_str(), 0600), 0);
+    tarntest::write_file(device, std::string(100, '\xFF'));
+    EXPECT_EQ(UPDTCopyFile(image.c_str(), device.c_str(), 100, kChunk), -1);
+    EXPECT_EQ(UPDTVerifyFile(image.c_str(), device.c_str(), 100, kChunk), -1);
+    EXPECT_EQ(tarntest::read_file(device), std::string(100, '\xFF'));
+}
 
 TEST(CopyFile, RefusesBadArgumentsWithoutTouchingTheDevice) {
     tarntest::TempDir dir;
@@ -145,6 +166,9 @@ INSTANTIATE_TEST_SUITE_P(
                     VerifyCase{"DeviceLonger", 20000, 65536, -1, 20000, 0},
                     VerifyCase{"DeviceLongerDiffersAfterImage", 20000, 65536, 30000, 20000, 0},
                     VerifyCase{"ImageLongerThanExpected", 8193, 8193, -1, 8192, 0},
+                    // A cut or emptied image is no proof of a complete partition.
+                    VerifyCase{"ImageShorterThanExpected", 8191, 8192, -1, 8192, -1},
+                    VerifyCase{"EmptyImage", 0, 8192, -1, 8192, -1},
                     VerifyCase{"DiffersInFirstByte", 3 * kChunk, 3 * kChunk, 0, 3 * kChunk, -1},
                     VerifyCase{"DiffersInSecondChunk", 3 * kChunk, 3 * kChunk, kChunk + 17,
                                3 * kChunk, -1},

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include "progress.h"
@@ -46,10 +47,22 @@ TEST(LockedWrite, UncreatableFileGivesMinusOne) {
 }
 
 TEST(LockedWrite, FailedWriteGivesMinusThree) {
-    if (access("/dev/full", W_OK) != 0) {
-        GTEST_SKIP() << "no /dev/full";
-    }
-    EXPECT_EQ(UPDTLockedWrite("/dev/full", "A:0:      ", 1), UPDT_LOCKED_WRITE_WRITE);
+    // A file system with no room left: the new file is created but takes no byte.
+    tarntest::TempDir dir;
+    ASSERT_EQ(mount("tmpfs", dir.path().c_str(), "tmpfs", 0, "size=4k"), 0);
+    tarntest::write_file(dir.file("filler"), std::string(4096, 'f'));
+    const int result = UPDTLockedWrite(dir.file("update.progress").c_str(), "A:0:      ", 1);
+    umount(dir.path().c_str());
+    EXPECT_EQ(result, UPDT_LOCKED_WRITE_WRITE);
+}
+
+TEST(LockedWrite, LinkIsNotFollowed) {
+    tarntest::TempDir dir;
+    std::string target = dir.file("tarninfo.conf"), path = dir.file("update.progress");
+    tarntest::write_file(target, "model=\"x\"\n");
+    ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+    EXPECT_EQ(UPDTLockedWrite(path.c_str(), "A:0:      ", 1), UPDT_LOCKED_WRITE_OPEN);
+    EXPECT_EQ(tarntest::read_file(target), "model=\"x\"\n");
 }
 
 } // namespace

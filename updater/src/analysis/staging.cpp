@@ -9,6 +9,7 @@
 #include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "progress.h"
 #include "run_settings.h"
@@ -103,9 +104,37 @@ int clean_up() {
     return UPDT_ERR_STAGING;
 }
 
+/* What an earlier run left under the staged names goes first: "mv -f" would move the new
+ * packages folder into an old one of the same name, and a stale archive would sit beside the new
+ * one. */
+void remove_leftovers() {
+    std::vector<std::string> paths;
+    for (const char *szName : {"TarnUpgrade.tar", "TarnUpgrade.tar.gz", "TarnUpgradePackages",
+                               "TarnUpgradeIndexdb.tgz"}) {
+        std::string path = join(gszVolumePath, szName);
+        struct stat st {};
+        if (lstat(path.c_str(), &st) == 0) {
+            TLIBC_LOG_ERR("remove %s left by an earlier update", path.c_str());
+            paths.push_back(std::move(path));
+        }
+    }
+    if (paths.empty()) {
+        return;
+    }
+    std::vector<const char *> argv = {"/bin/rm", "-rf", "--"};
+    for (const std::string &path : paths) {
+        argv.push_back(path.c_str());
+    }
+    argv.push_back(nullptr);
+    if (UPDTExecuteArgv(argv.data()) != 0) {
+        TLIBC_LOG_ERR("UPDTExecute(%s) fail.", "/bin/rm");
+    }
+}
+
 } // namespace
 
 extern "C" int UPDTStage(const UPDTPatchVersion *pPatch, int decompress) {
+    remove_leftovers();
     std::string archive = join(gszUpdaterPath, "hda1.tgz");
     if (exists(archive)) {
         bool staged = false;

@@ -84,6 +84,11 @@ std::string join_path(const char *szDir, const char *szName) {
 /* The key's value cut to cchMax characters, or nothing when the file yields no value. The value
  * is read whole first: the reader refuses a buffer that is too small rather than cutting. */
 std::optional<std::string> read_value(const std::string &path, const char *szKey, size_t cchMax) {
+    // A FIFO, device or socket under the name would stall the reader: it counts as unreadable.
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return std::nullopt;
+    }
     int cbValue = TLIBCFileGetKeyValue(path.c_str(), szKey, nullptr, 0, 0);
     if (cbValue <= 0) {
         return std::nullopt;

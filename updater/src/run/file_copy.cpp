@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
 
@@ -25,6 +26,20 @@ tarnsdk::UniqueFd open_logged(const char *szFunc, const char *szPath, int flags)
     tarnsdk::UniqueFd fd(open(szPath, flags | O_CLOEXEC));
     if (!fd) {
         UPDT_LOG_FUNC(szFunc, "open [%s] error: (%d) %s.", szPath, errno, strerror(errno));
+    }
+    return fd;
+}
+
+/* The image side must be a regular file: a FIFO, device or socket given as image would stall the
+ * run. Opened without blocking, checked on the descriptor, then read normally. */
+tarnsdk::UniqueFd open_image_logged(const char *szFunc, const char *szPath) {
+    tarnsdk::UniqueFd fd = open_logged(szFunc, szPath, O_RDONLY | O_NONBLOCK);
+    struct stat status {};
+    if (fd && (fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+               fcntl(fd.get(), F_SETFL, 0) != 0)) {
+        errno = EINVAL;
+        UPDT_LOG_FUNC(szFunc, "open [%s] error: (%d) %s.", szPath, errno, strerror(errno));
+        fd.reset();
     }
     return fd;
 }
@@ -71,13 +86,16 @@ void log_read_error(const char *szFunc, const char *szPath) {
     UPDT_LOG_FUNC(szFunc, "read file [%s] error: (%d) %s.", szPath, errno, strerror(errno));
 }
 
-void warn_if_total_differs(const char *szFunc, const char *szPath, int64_t total,
-                           int64_t expected) {
+/* A total that differs from the expected length is logged. A longer image is complete; a
+ * shorter one (cut or emptied after the plan was made) would leave part of the partition
+ * unwritten under a directory entry claiming the full length, so it fails. */
+bool check_total(const char *szFunc, const char *szPath, int64_t total, int64_t expected) {
     if (total != expected) {
         UPDT_LOG_FUNC(szFunc, "read file [%s] only %lld bytes, %lld bytes needed: (%d) %s.", szPath,
                       static_cast<long long>(total), static_cast<long long>(expected), errno,
                       strerror(errno));
     }
+    return total >= expected;
 }
 
 } // namespace
@@ -87,7 +105,7 @@ extern "C" int UPDTCopyFile(const char *szSrc, const char *szDst, int64_t cbExpe
     if (szSrc == nullptr || szDst == nullptr || cbChunk == 0 || cbExpected == 0) {
         return -1;
     }
-    tarnsdk::UniqueFd src = open_logged(__func__, szSrc, O_RDONLY);
+    tarnsdk::UniqueFd src = open_image_logged(__func__, szSrc);
     if (!src) {
         return -1;
     }
@@ -117,8 +135,7 @@ extern "C" int UPDTCopyFile(const char *szSrc, const char *szDst, int64_t cbExpe
         }
         total += cbRead;
     }
-    warn_if_total_differs(__func__, szSrc, total, cbExpected);
-    return 0;
+    return check_total(__func__, szSrc, total, cbExpected) ? 0 : -1;
 }
 
 extern "C" int UPDTVerifyFile(const char *szImage, const char *szDevice, int64_t cbExpected,
@@ -126,7 +143,7 @@ extern "C" int UPDTVerifyFile(const char *szImage, const char *szDevice, int64_t
     if (szImage == nullptr || szDevice == nullptr || cbChunk == 0 || cbExpected == 0) {
         return -1;
     }
-    tarnsdk::UniqueFd image = open_logged(__func__, szImage, O_RDONLY);
+    tarnsdk::UniqueFd image = open_image_logged(__func__, szImage);
     if (!image) {
         return -1;
     }
@@ -165,6 +182,5 @@ extern "C" int UPDTVerifyFile(const char *szImage, const char *szDevice, int64_t
         }
         total += cbRead;
     }
-    warn_if_total_differs(__func__, szImage, total, cbExpected);
-    return 0;
+    return check_total(__func__, szImage, total, cbExpected) ? 0 : -1;
 }

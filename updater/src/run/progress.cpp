@@ -1,5 +1,7 @@
 // The progress record is overwritten in place and never truncated: its trailing blanks cover the
-// tail of a longer earlier record, so a reader always parses the latest letter and number.
+// tail of a longer earlier record, so a reader always parses the latest letter and number. The
+// file lives in "/tmp": a link or a file that is not ours found there loses the record instead of
+// redirecting the write.
 #include "progress.h"
 
 #include <cerrno>
@@ -9,7 +11,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include "unique_fd.h"
+#include "own_file.h"
 
 namespace {
 
@@ -37,10 +39,7 @@ bool take_lock(int fd, bool wait) {
 } // namespace
 
 extern "C" int UPDTLockedWrite(const char *szPath, const char *szText, int wait) {
-    tarnsdk::UniqueFd fd(open(szPath, O_RDWR | O_CLOEXEC));
-    if (!fd) {
-        fd.reset(open(szPath, O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
-    }
+    tarnsdk::UniqueFd fd = updt::open_own_file(AT_FDCWD, szPath);
     if (!fd) {
         return UPDT_LOCKED_WRITE_OPEN;
     }

@@ -6,6 +6,7 @@
 #include "manutil_is_usb_boot.h"
 #include "modes.h"
 #include "progress.h"
+#include "run_lock.h"
 #include "run_settings.h"
 #include "tarnsdk/error.h"
 #include "tarnsdk/file.h"
@@ -24,6 +25,11 @@ void detect_boot_flags() {
 } // namespace
 
 int main(int argc, char **argv) {
+    // A second run must not touch the progress, message or log files of the one running.
+    const updt::RunLock lock;
+    if (!lock.held()) {
+        return UPDT_ERR_RUN_LOCKED;
+    }
     detect_boot_flags();
     TLIBC_LOG_ERR("Start of the updater...");
     UPDTSetProgress(UPDT_PHASE_ANALYSIS, 0);
