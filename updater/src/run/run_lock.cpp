@@ -1,6 +1,7 @@
 // The lock file sits beside the appliance's other lock files in "/tmp/lock". That folder is
-// created root-only when missing and refused when anybody else could change its entries, so the
-// lock can neither be redirected through a link nor swapped under a running update.
+// created root-only when missing and refused when anybody else could swap its entries (a folder
+// writable by others is accepted only with the sticky bit, as /tmp itself is), so the lock can
+// neither be redirected through a link nor replaced under a running update.
 #include "run_lock.h"
 
 #include <cerrno>
@@ -25,8 +26,11 @@ tarnsdk::UniqueFd open_lock_dir() {
     }
     tarnsdk::UniqueFd dir(open(SZD_LOCK_DIR, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat status {};
-    if (dir && (fstat(dir.get(), &status) != 0 || status.st_uid != geteuid() ||
-                (status.st_mode & (S_IWGRP | S_IWOTH)) != 0)) {
+    const auto others_can_swap = [](const struct stat &folder) {
+        return (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (folder.st_mode & S_ISVTX) == 0;
+    };
+    if (dir && (fstat(dir.get(), &status) != 0 ||
+                (status.st_uid != geteuid() && status.st_uid != 0) || others_can_swap(status))) {
         dir.reset();
         errno = EPERM;
     }
