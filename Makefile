@@ -3,6 +3,8 @@ JOBS ?= $(shell nproc)
 BUILD := build
 ASAN_BUILD := build/asan
 FUZZ_BUILD := build/fuzz
+RELEASE_BUILD := build/release
+CROSS_BUILD := build/armhf
 FUZZ_SECONDS ?= 60
 # Rebuilds of unchanged sources come from ccache when it is installed.
 CCACHE := $(shell command -v ccache)
@@ -11,7 +13,8 @@ export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 LAUNCHER := $(if $(CCACHE),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 
-.PHONY: all deps build asan test bench demo fuzz format format-check clean kernel-test
+.PHONY: all deps build asan release test cross-test bench demo fuzz format format-check clean \
+	kernel-test
 
 all: build
 
@@ -26,7 +29,14 @@ asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTARN_SANITIZE=ON -DTARN_BENCH=OFF $(LAUNCHER) >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 
-test: build asan format-check kernel-test
+# The optimised (-O3) build that packagers make, compiled with warnings as errors. Its tests are
+# those of the main build, so only the product is compiled here.
+release: deps
+	@cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release -DTARN_TESTS=OFF -DTARN_BENCH=OFF \
+		$(LAUNCHER) >/dev/null
+	@cmake --build $(RELEASE_BUILD) -j $(JOBS)
+
+test: build asan release format-check kernel-test
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
@@ -36,6 +46,11 @@ kernel-test: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS) --target kernel_mtd_probe
 	@kernel/test/run-kernel-test $(BUILD)/kernel-test $(BUILD)/bin/kernel_mtd_probe
+
+# The appliance's 32-bit ARM build; adds the armhf architecture to the package set when missing.
+cross-test:
+	@scripts/install-deps --cross
+	@scripts/cross-test $(CROSS_BUILD) $(JOBS)
 
 bench: build
 	@scripts/bench $(BUILD)

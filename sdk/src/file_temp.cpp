@@ -2,6 +2,7 @@
 #include "file_temp.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -27,11 +28,11 @@ void fill_random_name(char *tail) {
     unsigned char noise[kTailLength];
     if (getrandom(noise, sizeof(noise), GRND_NONBLOCK) != static_cast<ssize_t>(sizeof(noise))) {
         // Early boot without entropy: names only need to differ, O_EXCL keeps them unique.
-        unsigned long seed = static_cast<unsigned long>(getpid()) ^
-                             reinterpret_cast<unsigned long>(tail) ^
-                             static_cast<unsigned long>(clock());
+        // A 64-bit generator on every architecture (unsigned long has 32 bits on ARM).
+        uint64_t seed = static_cast<uint64_t>(getpid()) ^ reinterpret_cast<uintptr_t>(tail) ^
+                        static_cast<uint64_t>(clock());
         for (unsigned char &byte : noise) {
-            seed = seed * 6364136223846793005UL + 1442695040888963407UL;
+            seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
             byte = static_cast<unsigned char>(seed >> 56);
         }
     }

@@ -2,6 +2,7 @@
 #include "proc_ps_filter.h"
 
 #include <climits>
+#include <cstdint>
 
 namespace tarnsdk {
 
@@ -38,7 +39,8 @@ bool ps_line_counts(std::string_view line, std::string_view name) {
 
 int ps_line_pid(std::string_view line) {
     size_t at = line.find_first_not_of(" \t");
-    long pid = 0;
+    // 64 bits, so that the step past INT_MAX cannot overflow (long has 32 bits on ARM).
+    int64_t pid = 0;
     for (; at < line.size() && line[at] >= '0' && line[at] <= '9'; ++at) {
         pid = pid * 10 + (line[at] - '0');
         if (pid > INT_MAX) {

@@ -168,12 +168,15 @@ void OpenObserver::drain(int timeoutMs) {
     alignas(struct inotify_event) char buffer[64 * (sizeof(struct inotify_event) + NAME_MAX + 1)];
     ssize_t got;
     while ((got = ::read(fd_, buffer, sizeof(buffer))) > 0) {
-        for (char *cursor = buffer; cursor < buffer + got;) {
-            auto *event = reinterpret_cast<struct inotify_event *>(cursor);
-            if ((event->mask & IN_OPEN) != 0) {
-                opened_.emplace_back(event->len > 0 ? event->name : "");
+        for (const char *cursor = buffer; cursor < buffer + got;) {
+            // The header is copied out: the compiler cannot see the alignment of the records.
+            struct inotify_event event;
+            std::memcpy(&event, cursor, sizeof(event));
+            const char *name = cursor + sizeof(event);
+            if ((event.mask & IN_OPEN) != 0) {
+                opened_.emplace_back(event.len > 0 ? name : "");
             }
-            cursor += sizeof(struct inotify_event) + event->len;
+            cursor += sizeof(event) + event.len;
         }
     }
 }

@@ -149,15 +149,18 @@ TEST(CheckAndRealloc, GrowsOnlyWhenTooSmall) {
 }
 
 TEST(CheckAndRealloc, FailedGrowthFreesTheBuffer) {
+    // Beyond PTRDIFF_MAX, which malloc refuses on every architecture; half the address space
+    // can still be had by a 32-bit process.
+    constexpr size_t kUnallocatable = SIZE_MAX - 4095;
     void *data = nullptr;
     size_t size = 0;
     ASSERT_EQ(TLIBCCheckAndRealloc(&data, &size, 8), 0);
     clear_error();
-    EXPECT_EQ(TLIBCCheckAndRealloc(&data, &size, SIZE_MAX / 2), -1);
+    EXPECT_EQ(TLIBCCheckAndRealloc(&data, &size, kUnallocatable), -1);
     EXPECT_EQ(data, nullptr);
     EXPECT_EQ(TLIBCErrGet(), TLIBC_ERR_OUT_OF_MEMORY);
     clear_error();
-    EXPECT_EQ(TLIBCCheckAndRealloc(&data, &size, SIZE_MAX / 2), -1);
+    EXPECT_EQ(TLIBCCheckAndRealloc(&data, &size, kUnallocatable), -1);
     EXPECT_EQ(data, nullptr);
     EXPECT_EQ(TLIBCErrGet(), TLIBC_ERR_OUT_OF_MEMORY);
 }

@@ -1,4 +1,5 @@
 // Joining a list into one text, and the stored record of a list.
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -126,7 +127,9 @@ TEST(ListDBUnpack, RejectsDamagedRecords) {
         {"free room inconsistent", [](TLIBSZLIST *l) { l->cbFree += 4; }},
     };
     for (const auto &c : cases) {
-        std::string damaged = good;
+        // Aligned for the record header, as a packed record from malloc is (ARM needs it).
+        std::vector<std::max_align_t> damaged(good.size() / sizeof(std::max_align_t) + 1);
+        std::memcpy(damaged.data(), good.data(), good.size());
         c.damage(reinterpret_cast<TLIBSZLIST *>(damaged.data()));
         clear_error();
         EXPECT_EQ(TLIBCListDBUnpack(damaged.data(), size), nullptr) << c.name;

@@ -53,6 +53,9 @@ class ConfigAppliance : public ::testing::Test {
   protected:
     void SetUp() override {
         tarnsim::require_root();
+        if (IsSkipped()) {
+            return;
+        }
         root_.install(tarnsim::build_dir() / "bin/updater", kUpdater);
         root_.mkdir("/initrd");
         root_.write(kCurrentVersion, "majorversion=\"5\"\nbuildnumber=\"3820\"\n"

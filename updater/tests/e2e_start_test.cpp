@@ -17,6 +17,9 @@ class UpdaterStart : public ::testing::Test {
   protected:
     void SetUp() override {
         tarnsim::require_root();
+        if (IsSkipped()) {
+            return;
+        }
         e2e::install_updater(root_);
         root_.write("/etc.defaults/tarninfo.conf",
                     "unique=\"tarn_x86_test\"\nsupport_emmc_boot=\"no\"\n");

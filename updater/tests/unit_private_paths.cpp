@@ -1,6 +1,9 @@
 // Some routines under test write the appliance's fixed report files ("/tmp/update.message",
-// "/var/log/tarnupdate.log"). The whole unit test binary therefore runs in a private mount
-// namespace with fresh tmpfs mounts on those directories, so the host's files are never touched.
+// "/var/log/tarnupdate.log"). As root, the whole unit test binary therefore runs in a private
+// mount namespace with fresh tmpfs mounts on those directories, so the host's files are never
+// touched. Without root the pure tests still run; those that write the fixed files skip.
+#include "unit_private_paths.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +14,8 @@
 
 namespace {
 
+bool gPrivate = false;
+
 bool holds_working_directory(const std::string &dir) {
     std::string cwd = std::filesystem::current_path().string();
     return cwd == dir || cwd.rfind(dir + "/", 0) == 0;
@@ -20,7 +25,7 @@ class PrivateAppliancePaths : public ::testing::Environment {
   public:
     void SetUp() override {
         if (geteuid() != 0) {
-            GTEST_SKIP() << "needs root: the routines write fixed appliance paths";
+            return;
         }
         ASSERT_EQ(unshare(CLONE_NEWNS), 0);
         ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
@@ -30,6 +35,7 @@ class PrivateAppliancePaths : public ::testing::Environment {
             }
             ASSERT_EQ(mount("tmpfs", dir, "tmpfs", 0, "size=256M,mode=1777"), 0) << dir;
         }
+        gPrivate = true;
     }
 };
 
@@ -37,3 +43,7 @@ class PrivateAppliancePaths : public ::testing::Environment {
     ::testing::AddGlobalTestEnvironment(new PrivateAppliancePaths);
 
 } // namespace
+
+bool InPrivateAppliancePaths() {
+    return gPrivate;
+}

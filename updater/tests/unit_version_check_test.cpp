@@ -10,6 +10,7 @@
 
 #include "run_settings.h"
 #include "temp_dir.h"
+#include "unit_private_paths.h"
 #include "version_check.h"
 
 namespace {
@@ -311,7 +312,15 @@ struct GateCase {
     int code; // 0: passes
 };
 
-class CheckVersionTest : public testing::TestWithParam<GateCase> {};
+// A refused release leaves its extra message and a log entry in the fixed report files.
+class CheckVersionTest : public testing::TestWithParam<GateCase> {
+  protected:
+    void SetUp() override {
+        if (!InPrivateAppliancePaths()) {
+            GTEST_SKIP() << "needs root: the check writes the fixed report files";
+        }
+    }
+};
 
 TEST_P(CheckVersionTest, AppliesFirstFailingRule) {
     const GateCase &c = GetParam();

@@ -75,8 +75,8 @@ extern "C" int UPDTCheckSysPartition(long long extractSize) {
     // A size too big to add the slack to can never fit; it must not wrap into a small one.
     long long required = extractSize > LLONG_MAX - kSlackKiB ? LLONG_MAX : extractSize + kSlackKiB;
     if (required > 0 && capacity < static_cast<unsigned long long>(required)) {
-        TLIBC_LOG_ERR("System Partition is not sufficient. (%lu < %lld)",
-                      static_cast<unsigned long>(capacity), required);
+        // The full 64-bit capacity: unsigned long has only 32 bits on the appliance.
+        TLIBC_LOG_ERR("System Partition is not sufficient. (%llu < %lld)", capacity, required);
         return 0;
     }
     return 1;

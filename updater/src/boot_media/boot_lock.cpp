@@ -55,8 +55,12 @@ void signal_sem() {
         return;
     }
     gSemHeld = false;
-    int semId = -1;
-    if (!TARNBootSemGet(&semId)) {
+    // The id is copied out of the variable whose address the lookup takes: at -O3, GCC 12
+    // otherwise reports a false dangling pointer to it in the semop failure message.
+    int found = -1;
+    const bool haveSem = TARNBootSemGet(&found) != 0;
+    const int semId = found;
+    if (!haveSem) {
         syslog(LOG_ERR, "TARNBootSemGet fail\n");
     } else if (sem_adjust(semId, 1) != 0) {
         syslog(LOG_ERR, "semop fail semid %d errno %d\n", semId, errno);
