@@ -1,6 +1,8 @@
 // A generic method-call client on its own bus connection.
 #include "tarnwireless/dbus_client.h"
 
+#include <memory>
+
 #include "tarnsdk/error.h"
 #include "usbmodem_bus.h"
 
@@ -151,56 +153,57 @@ int DBusClient::SendMessage(bool wantReply, int timeoutMs) {
     return result;
 }
 
-int DBusClient::GetReply(std::string &out) {
+namespace {
+struct VariantUnref {
+    void operator()(GVariant *value) const { g_variant_unref(value); }
+};
+using VariantPtr = std::unique_ptr<GVariant, VariantUnref>;
+} // namespace
+
+GVariant *DBusClient::TakeFirstReplyValue(const GVariantType *type, const char *typeError) {
     if (reply_ == nullptr) {
         TLIBC_LOG_ERR("Reply message is null");
-        return -1;
+        return nullptr;
     }
     GVariant *body = g_dbus_message_get_body(reply_);
-    int result = -1;
-    if (body == nullptr || g_variant_n_children(body) < 1) {
-        TLIBC_LOG_ERR("Replied value is not a string");
-    } else {
-        GVariant *first = g_variant_get_child_value(body, 0);
-        if (!g_variant_is_of_type(first, G_VARIANT_TYPE_STRING)) {
-            TLIBC_LOG_ERR("Replied value is not a string");
-        } else {
-            out = g_variant_get_string(first, nullptr);
-            result = 0;
+    GVariant *first = nullptr;
+    if (body != nullptr && g_variant_n_children(body) >= 1) {
+        first = g_variant_get_child_value(body, 0);
+        if (!g_variant_is_of_type(first, type)) {
+            g_variant_unref(first);
+            first = nullptr;
         }
-        g_variant_unref(first);
+    }
+    if (first == nullptr) {
+        TLIBC_LOG_ERR("%s", typeError);
     }
     DropReply();
-    return result;
+    return first;
+}
+
+int DBusClient::GetReply(std::string &out) {
+    VariantPtr value(TakeFirstReplyValue(G_VARIANT_TYPE_STRING, "Replied value is not a string"));
+    if (!value) {
+        return -1;
+    }
+    out = g_variant_get_string(value.get(), nullptr);
+    return 0;
 }
 
 int DBusClient::GetReply(std::vector<std::string> &out) {
-    if (reply_ == nullptr) {
-        TLIBC_LOG_ERR("Reply message is null");
+    VariantPtr value(
+        TakeFirstReplyValue(G_VARIANT_TYPE_STRING_ARRAY, "Replied value is not an array "));
+    if (!value) {
         return -1;
     }
-    GVariant *body = g_dbus_message_get_body(reply_);
-    int result = -1;
-    if (body == nullptr || g_variant_n_children(body) < 1) {
-        TLIBC_LOG_ERR("Replied value is not an array ");
-    } else {
-        GVariant *first = g_variant_get_child_value(body, 0);
-        if (!g_variant_is_of_type(first, G_VARIANT_TYPE_STRING_ARRAY)) {
-            TLIBC_LOG_ERR("Replied value is not an array ");
-        } else {
-            out.clear();
-            gsize count = 0;
-            const gchar **items = g_variant_get_strv(first, &count);
-            for (gsize i = 0; i < count; ++i) {
-                out.emplace_back(items[i]);
-            }
-            g_free(items);
-            result = 0;
-        }
-        g_variant_unref(first);
+    out.clear();
+    gsize count = 0;
+    const gchar **items = g_variant_get_strv(value.get(), &count);
+    for (gsize i = 0; i < count; ++i) {
+        out.emplace_back(items[i]);
     }
-    DropReply();
-    return result;
+    g_free(items);
+    return 0;
 }
 
 } // namespace tarnwireless::dbus

@@ -96,27 +96,41 @@ int USBModem::SetUnsolicitedReports(bool on) {
     return 0;
 }
 
-std::string USBModem::GetDefaultISP(bool &err) {
-    if (simStatus_ != SIM_STATUS_READY) {
-        isp_.clear();
-        return isp_;
-    }
+const std::string &USBModem::QueryIntoCache(std::string &cache,
+                                            std::string (USBModem_ATIF::*command)(),
+                                            const ReplyParser &parse, bool &err) {
     if (busy_ || !atif_) {
-        return isp_;
+        return cache;
     }
-    std::string cmd = atif_->GetATCommandGetDefaultISP();
+    std::string cmd = (atif_.get()->*command)();
     std::string reply;
     std::string value;
     if (SendQuery(cmd, reply) != 0) {
         TLIBC_LOG_ERR("error on sending commmand %s", cmd.c_str());
         err = true;
-    } else if (atif_->ParseRetStringDefaultISP(reply, value) != 0) {
-        TLIBC_LOG_ERR("error on reading ISP, ret: %s", reply.c_str());
+    } else if (!parse(reply, value)) {
         err = true;
     } else {
-        isp_ = value;
+        cache = value;
     }
-    return isp_;
+    return cache;
+}
+
+std::string USBModem::GetDefaultISP(bool &err) {
+    if (simStatus_ != SIM_STATUS_READY) {
+        isp_.clear();
+        return isp_;
+    }
+    return QueryIntoCache(
+        isp_, &USBModem_ATIF::GetATCommandGetDefaultISP,
+        [this](const std::string &reply, std::string &value) {
+            if (atif_->ParseRetStringDefaultISP(reply, value) == 0) {
+                return true;
+            }
+            TLIBC_LOG_ERR("error on reading ISP, ret: %s", reply.c_str());
+            return false;
+        },
+        err);
 }
 
 std::string USBModem::GetDefaultAPN(bool &err) {
@@ -125,44 +139,32 @@ std::string USBModem::GetDefaultAPN(bool &err) {
         err = true;
         return apn_;
     }
-    if (busy_ || !atif_) {
-        return apn_;
-    }
-    std::string cmd = atif_->GetATCommandGetDefaultAPN();
-    std::string reply;
-    std::string value;
-    if (SendQuery(cmd, reply) != 0) {
-        TLIBC_LOG_ERR("error on sending commmand %s", cmd.c_str());
-        err = true;
-    } else if (atif_->ParseRetStringDefaultAPN(reply, value) != 0) {
-        TLIBC_LOG_ERR("error on reading default APN, ret: %s", reply.c_str());
-        err = true;
-    } else {
-        apn_ = value;
-    }
-    return apn_;
+    return QueryIntoCache(
+        apn_, &USBModem_ATIF::GetATCommandGetDefaultAPN,
+        [this](const std::string &reply, std::string &value) {
+            if (atif_->ParseRetStringDefaultAPN(reply, value) == 0) {
+                return true;
+            }
+            TLIBC_LOG_ERR("error on reading default APN, ret: %s", reply.c_str());
+            return false;
+        },
+        err);
 }
 
 std::string USBModem::GetRoaming(bool &err) {
     if (netStatus_ != NET_STATUS_CONNECTED) {
         return "false";
     }
-    if (busy_ || !atif_) {
-        return roaming_;
-    }
-    std::string cmd = atif_->GetATCommandGetRoaming();
-    std::string reply;
-    std::string value;
-    if (SendQuery(cmd, reply) != 0) {
-        TLIBC_LOG_ERR("error on sending commmand %s", cmd.c_str());
-        err = true;
-    } else if (atif_->ParseRetStringGetRoaming(reply, value) != 0) {
-        TLIBC_LOG_ERR("error on parsing roaming stats");
-        err = true;
-    } else {
-        roaming_ = value;
-    }
-    return roaming_;
+    return QueryIntoCache(
+        roaming_, &USBModem_ATIF::GetATCommandGetRoaming,
+        [this](const std::string &reply, std::string &value) {
+            if (atif_->ParseRetStringGetRoaming(reply, value) == 0) {
+                return true;
+            }
+            TLIBC_LOG_ERR("error on parsing roaming stats");
+            return false;
+        },
+        err);
 }
 
 std::string USBModem::GetIMSI(bool &err) {
@@ -170,61 +172,43 @@ std::string USBModem::GetIMSI(bool &err) {
         err = true;
         return imsi_;
     }
-    if (busy_ || !atif_) {
-        return imsi_;
-    }
-    std::string cmd = atif_->GetATCommandGetIMSI();
-    std::string reply;
-    std::string value;
-    if (SendQuery(cmd, reply) != 0) {
-        TLIBC_LOG_ERR("error on sending commmand %s", cmd.c_str());
-        err = true;
-    } else if (atif_->ParseRetStringDefaultFormat(reply, value) != 0 || !IsDigits(value)) {
-        // The IMSI names the profile and log files: only digits are taken.
-        TLIBC_LOG_ERR("error on parsing string, ret %s", reply.c_str());
-        err = true;
-    } else {
-        imsi_ = value;
-    }
-    return imsi_;
+    return QueryIntoCache(
+        imsi_, &USBModem_ATIF::GetATCommandGetIMSI,
+        [this](const std::string &reply, std::string &value) {
+            // The IMSI names the profile and log files: only digits are taken.
+            if (atif_->ParseRetStringDefaultFormat(reply, value) == 0 && IsDigits(value)) {
+                return true;
+            }
+            TLIBC_LOG_ERR("error on parsing string, ret %s", reply.c_str());
+            return false;
+        },
+        err);
 }
 
 std::string USBModem::GetProductName(bool &err) {
-    if (busy_ || !atif_) {
-        return productName_;
-    }
-    std::string cmd = atif_->GetATCommandGetProductName();
-    std::string reply;
-    std::string value;
-    if (SendQuery(cmd, reply) != 0) {
-        TLIBC_LOG_ERR("error on sending commmand %s", cmd.c_str());
-        err = true;
-    } else if (atif_->ParseRetStringDefaultFormat(reply, value) != 0) {
-        TLIBC_LOG_ERR("error on parsing product name, ret: [%s]", reply.c_str());
-        err = true;
-    } else {
-        productName_ = value;
-    }
-    return productName_;
+    return QueryIntoCache(
+        productName_, &USBModem_ATIF::GetATCommandGetProductName,
+        [this](const std::string &reply, std::string &value) {
+            if (atif_->ParseRetStringDefaultFormat(reply, value) == 0) {
+                return true;
+            }
+            TLIBC_LOG_ERR("error on parsing product name, ret: [%s]", reply.c_str());
+            return false;
+        },
+        err);
 }
 
 std::string USBModem::GetVendorName(bool &err) {
-    if (busy_ || !atif_) {
-        return vendorName_;
-    }
-    std::string cmd = atif_->GetATCommandGetVendorName();
-    std::string reply;
-    std::string value;
-    if (SendQuery(cmd, reply) != 0) {
-        TLIBC_LOG_ERR("error on sending commmand %s", cmd.c_str());
-        err = true;
-    } else if (atif_->ParseRetStringDefaultFormat(reply, value) != 0) {
-        TLIBC_LOG_ERR("error on parsing %s", reply.c_str());
-        err = true;
-    } else {
-        vendorName_ = value;
-    }
-    return vendorName_;
+    return QueryIntoCache(
+        vendorName_, &USBModem_ATIF::GetATCommandGetVendorName,
+        [this](const std::string &reply, std::string &value) {
+            if (atif_->ParseRetStringDefaultFormat(reply, value) == 0) {
+                return true;
+            }
+            TLIBC_LOG_ERR("error on parsing %s", reply.c_str());
+            return false;
+        },
+        err);
 }
 
 } // namespace tarnwireless::usbmodem_lib

@@ -28,6 +28,9 @@ class DBusClient {
   protected:
     void DropRequest();
     void DropReply();
+    // The first value of the pending reply when it has the wanted type (the caller unrefs it),
+    // else null with `typeError` logged; the reply is released either way.
+    GVariant *TakeFirstReplyValue(const GVariantType *type, const char *typeError);
 
     std::string service_;
     std::string path_;

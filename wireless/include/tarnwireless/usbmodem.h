@@ -4,6 +4,7 @@
 #ifndef TARNWIRELESS_USBMODEM_H
 #define TARNWIRELESS_USBMODEM_H
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -139,6 +140,12 @@ class USBModem {
   protected:
     std::string ReadInfoKey(const char *key) const;
     int SendQuery(const std::string &cmd, std::string &reply);
+    // Parses a reply into a value, logging its own failure.
+    using ReplyParser = std::function<bool(const std::string &reply, std::string &value)>;
+    // Refreshes `cache` from the modem and answers it; while a dial-up holds the line the cached
+    // value answers unchanged.
+    const std::string &QueryIntoCache(std::string &cache, std::string (USBModem_ATIF::*command)(),
+                                      const ReplyParser &parse, bool &err);
     int RemainAttempt(bool pin);
     std::string ProfilePathForIMSI();
     void SetPidFilePath();
