@@ -5,6 +5,7 @@ ASAN_BUILD := build/asan
 FUZZ_BUILD := build/fuzz
 RELEASE_BUILD := build/release
 CROSS_BUILD := build/armhf
+DEMO_BUILD := build/demo
 FUZZ_SECONDS ?= 60
 # Rebuilds of unchanged sources come from ccache when it is installed.
 CCACHE := $(shell command -v ccache)
@@ -55,8 +56,13 @@ cross-test:
 bench: build
 	@scripts/bench $(BUILD)
 
-demo: build
-	@scripts/demo $(BUILD)
+# The demo needs the programs and the emulated appliance only, so a first run skips compiling the
+# test suites and benchmarks.
+demo: deps
+	@cmake -S . -B $(DEMO_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARN_TESTS=OFF -DTARN_BENCH=OFF \
+		$(LAUNCHER) >/dev/null
+	@cmake --build $(DEMO_BUILD) -j $(JOBS)
+	@scripts/demo $(DEMO_BUILD)
 
 fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTARN_FUZZ=ON \

@@ -24,6 +24,8 @@ constexpr FAN_TABLE_TYPE_NAME_T kTableNames[] = {FAN_TABLE_THERMAL, FAN_TABLE_DI
                                                  FAN_TABLE_CPUTMP, FAN_TABLE_EUNIT_DISKTMP};
 constexpr std::size_t kMaxLevels = 64;
 constexpr std::size_t kMaxSamples = 100000;
+// A trace covers at most ten years, which keeps its times within a 32-bit long.
+constexpr long kMaxTraceSeconds = 10L * 365 * 86400;
 
 template <typename T, std::size_t N>
 bool lookup(const std::pair<std::string_view, T> (&table)[N], const std::string &word, T &out) {
@@ -133,7 +135,7 @@ bool parse_trace(const std::vector<std::string> &lines, Trace &trace, std::strin
             values.push_back(value);
         }
         bool inRange = values.size() == trace.columns.size() + 1 && values[0] >= 0 &&
-                       values[0] <= 100L * 365 * 86400 &&
+                       values[0] <= kMaxTraceSeconds &&
                        (trace.samples.empty() || values[0] >= trace.samples.back()[0]);
         for (std::size_t v = 1; inRange && v < values.size(); ++v) {
             inRange = values[v] >= -100 && values[v] <= 200;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -82,10 +83,12 @@ Datagram receive_one(int fd, VEXAD_CONNECTOR_MSG_OUT &out) {
     if (got < 0) {
         return Datagram::Failed;
     }
-    const ucred *credentials = nullptr;
+    // Copied out: the control data need not be aligned for the record on every architecture.
+    std::optional<ucred> credentials;
     for (cmsghdr *c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
         if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS) {
-            credentials = reinterpret_cast<const ucred *>(CMSG_DATA(c));
+            credentials.emplace();
+            std::memcpy(&*credentials, CMSG_DATA(c), sizeof(ucred));
         }
     }
     std::size_t pathLength = message.msg_namelen > offsetof(sockaddr_un, sun_path)
@@ -95,7 +98,7 @@ Datagram receive_one(int fd, VEXAD_CONNECTOR_MSG_OUT &out) {
         pathLength > 0 && strncmp(sender.sun_path, VEXAD_CONNECTOR_SERVER_PATH, pathLength) == 0 &&
         std::strlen(VEXAD_CONNECTOR_SERVER_PATH) == strnlen(sender.sun_path, pathLength);
     bool trusted =
-        credentials != nullptr && (credentials->uid == 0 || credentials->uid == geteuid());
+        credentials.has_value() && (credentials->uid == 0 || credentials->uid == geteuid());
     if (!fromServer || !trusted) {
         syslog(LOG_ERR,
                "%s:%d dropped a datagram from a foreign sender for vexad connector client.",

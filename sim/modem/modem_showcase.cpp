@@ -39,6 +39,12 @@ class Background {
                 pointers.push_back(arg.data());
             }
             pointers.push_back(nullptr);
+            // Services talk to the showcase over the bus; their own lines (the host's readiness
+            // line) are not part of what it shows.
+            int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+            if (quiet >= 0) {
+                dup2(quiet, STDOUT_FILENO);
+            }
             execv(pointers[0], pointers.data());
             _exit(127);
         }
