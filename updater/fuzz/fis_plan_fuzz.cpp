@@ -71,9 +71,7 @@ int plan_index_of_file(const char *szFile) {
 
 const TARN_FIS_ENTRY *entry_named(const char *szName, const TARN_FIS_ENTRY *pEntries, int count) {
     for (int k = 0; k < count; ++k) {
-        char szEntry[TARN_FIS_NAME_LEN + 1] = {};
-        memcpy(szEntry, pEntries[k].szName, TARN_FIS_NAME_LEN);
-        if (strcasecmp(szEntry, szName) == 0) {
+        if (strcasecmp(updt::fis_name(pEntries[k]).sz, szName) == 0) {
             return &pEntries[k];
         }
     }
@@ -90,7 +88,8 @@ void check_resized(const std::vector<PATCHINFO> &plan, const std::vector<PATCHIN
         const PATCHINFO &entry = resized[i];
         int64_t end = int64_t{entry.start} + entry.size;
         int64_t blocks = (int64_t{entry.datalen} + eraseBlock - 1) / eraseBlock;
-        if (end > (int64_t{1} << 32) || (entry.fneedupdate && blocks * eraseBlock > entry.size)) {
+        if (end > updt::kFlashAddressEnd ||
+            (entry.fneedupdate && blocks * eraseBlock > entry.size)) {
             abort();
         }
         if (entry.start == plan[i].start && entry.size == plan[i].size) {
@@ -103,11 +102,10 @@ void check_resized(const std::vector<PATCHINFO> &plan, const std::vector<PATCHIN
             }
         }
         for (int k = 0; k < count; ++k) {
-            char szEntry[TARN_FIS_NAME_LEN + 1] = {};
-            memcpy(szEntry, pEntries[k].szName, TARN_FIS_NAME_LEN);
+            updt::FisName name = updt::fis_name(pEntries[k]);
             bool inPlan = false;
             for (int j = 0; j < kPlanCount; ++j) {
-                inPlan = inPlan || strcasecmp(szEntry, plan[j].part) == 0;
+                inPlan = inPlan || strcasecmp(name.sz, plan[j].part) == 0;
             }
             if (!inPlan && overlaps(entry.start, end, pEntries[k].ulFlashBase,
                                     int64_t{pEntries[k].ulFlashBase} + pEntries[k].ulSize)) {

@@ -8,9 +8,6 @@
 
 namespace {
 
-/* Result 20 also stands for flash images that could not be written. */
-constexpr int kResultFlashNotWritten = UPDT_ERR_TOO_OLD;
-
 /* On eMMC models the flash method follows the eMMC method and starts higher. */
 int step_progress(int value, int valueAfterEmmc) {
     return gEmmcBoot ? valueAfterEmmc : value;
@@ -39,7 +36,7 @@ UpdtBootMediaOutcome UPDTFlashMethod(void) {
     UPDTSetProgress(UPDT_PHASE_BOOT_MEDIA, step_progress(60, 80));
     if (UPDTDoPatch(pDirectory, count) != 0) {
         TLIBC_LOG_ERR("fail to patch new binaries!!");
-        return {UpdtBootMediaNext::Rollback, kResultFlashNotWritten};
+        return {UpdtBootMediaNext::Rollback, UPDT_ERR_BOOT_MEDIA_WRITE};
     }
     UPDTSetProgress(UPDT_PHASE_BOOT_MEDIA, 100);
     return {UpdtBootMediaNext::Continue, UPDT_OK};

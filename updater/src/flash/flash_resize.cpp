@@ -14,8 +14,6 @@
 namespace {
 
 constexpr const char *kFixedPartitions[] = {"tarncfg", "vendor", "RedBoot Config", "FIS Directory"};
-/* Flash addresses are 32 bits wide: a partition must end at or below this address. */
-constexpr int64_t kFlashAddressEnd = int64_t{1} << 32;
 
 /* The boot loader keeps its partition: rewriting it only to lend a block would put the
  * appliance's start-up at risk for nothing. */

@@ -103,6 +103,9 @@ struct FisName {
 };
 FisName fis_name(const TARN_FIS_ENTRY &entry);
 
+/* Flash addresses are 32 bits wide: a partition must end at or below this address. */
+constexpr int64_t kFlashAddressEnd = int64_t{1} << 32;
+
 } // namespace updt
 
 #endif

@@ -23,8 +23,6 @@ namespace {
 constexpr const char *kLabel = "UPDTInitPatchInfo";
 constexpr const char *kFisDirectory = "FIS Directory";
 constexpr const char *kBootLoader = "RedBoot";
-/* Flash addresses are 32 bits wide: a partition must end at or below this address. */
-constexpr int64_t kFlashAddressEnd = int64_t{1} << 32;
 
 int64_t blocks_rounded_up(int64_t cb, uint32_t eraseBlock) {
     return (cb + eraseBlock - 1) / eraseBlock;
@@ -61,7 +59,7 @@ bool is_unique(const char *szName, const NameMatch &match) {
 /* The entry's partition lies in the 32-bit flash address range and its data length fits the
  * plan's signed length. */
 bool has_valid_sizes(const TARN_FIS_ENTRY &entry) {
-    if (static_cast<int64_t>(entry.ulFlashBase) + entry.ulSize > kFlashAddressEnd ||
+    if (static_cast<int64_t>(entry.ulFlashBase) + entry.ulSize > updt::kFlashAddressEnd ||
         entry.ulDataLength > INT32_MAX) {
         UPDT_FLASH_LOG(kLabel, "partition [%s] has invalid sizes in the FIS directory",
                        updt::fis_name(entry).sz);

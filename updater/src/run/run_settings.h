@@ -34,6 +34,8 @@ enum UpdtResult {
     UPDT_ERR_FIS_DIRECTORY = 18,
     UPDT_ERR_PATCH_PLAN = 19,
     UPDT_ERR_TOO_OLD = 20,
+    /* The same number ends a run whose boot images could not be written (rolled back). */
+    UPDT_ERR_BOOT_MEDIA_WRITE = 20,
     UPDT_ERR_BOOT_MEDIA = 21,
     UPDT_ERR_DRIVER_BUFFER = 23,
     UPDT_ERR_STAGING = 26,

@@ -26,7 +26,6 @@
 namespace {
 
 constexpr const char *kBootLoaderScript = "uboot_do_upd.sh";
-constexpr const char *kFlashBackupDir = "b@ckup";
 
 enum class Next { Continue, Rollback, Final };
 
@@ -224,7 +223,7 @@ class UpdateRun {
     }
 
     void remove_flash_backup() {
-        std::string backup = std::string(gszUpdaterPath) + "/" + kFlashBackupDir;
+        std::string backup = std::string(gszUpdaterPath) + "/" + SZ_FLASH_BACKUP_DIR;
         int status = TLIBCExec("/bin/rm", "-rf", backup.c_str(), nullptr, nullptr);
         if (status != 0) {
             TLIBC_LOG_ERR("fail to remove %s [%d]", backup.c_str(), status);
