@@ -78,8 +78,9 @@ bool CreateConfFile() {
 }
 
 TARN_WIRELESS_CONF *ConfOf(TARN_WIRELESS_LINKS *links) {
-    return reinterpret_cast<TARN_WIRELESS_CONF *>(reinterpret_cast<char *>(links) -
-                                                  offsetof(TARN_WIRELESS_CONF, links));
+    // The links sit inside the record, so the record's own alignment holds for the address.
+    void *record = reinterpret_cast<char *>(links) - offsetof(TARN_WIRELESS_CONF, links);
+    return static_cast<TARN_WIRELESS_CONF *>(record);
 }
 
 void InsertBefore(TARN_WIRELESS_LINKS *position, TARN_WIRELESS_LINKS *links) {

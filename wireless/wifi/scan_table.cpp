@@ -68,12 +68,13 @@ void ParseSecurity(const std::string &security, TARN_WIRELESS_NETWORK &network) 
     }
 }
 
-TARN_WIRELESS_NETWORK *NetworkOf(TARN_WIRELESS_LINKS *links) {
-    return reinterpret_cast<TARN_WIRELESS_NETWORK *>(reinterpret_cast<char *>(links) -
-                                                     offsetof(TARN_WIRELESS_NETWORK, links));
-}
-
 } // namespace
+
+TARN_WIRELESS_NETWORK *NetworkOf(TARN_WIRELESS_LINKS *links) {
+    // The links sit inside the record, so the record's own alignment holds for the address.
+    void *record = reinterpret_cast<char *>(links) - offsetof(TARN_WIRELESS_NETWORK, links);
+    return static_cast<TARN_WIRELESS_NETWORK *>(record);
+}
 
 bool ParseScanLine(const std::string &line, TARN_WIRELESS_NETWORK &network) {
     if (line.size() < kShortestLine) {

@@ -11,9 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     TARN_WIRELESS_LINKS list{&list, &list};
     const int added = tarnwireless::wifi::ReadScanTable(table, list);
     int counted = 0;
-    for (const TARN_WIRELESS_LINKS *links = list.next; links != &list; links = links->next) {
-        const auto *network = reinterpret_cast<const TARN_WIRELESS_NETWORK *>(
-            reinterpret_cast<const char *>(links) - offsetof(TARN_WIRELESS_NETWORK, links));
+    for (TARN_WIRELESS_LINKS *links = list.next; links != &list; links = links->next) {
+        const TARN_WIRELESS_NETWORK *network = tarnwireless::wifi::NetworkOf(links);
         if (strnlen(network->szEssid, sizeof network->szEssid) >= sizeof network->szEssid) {
             __builtin_trap();
         }
