@@ -459,29 +459,8 @@ TEST_F(MetadataHttp, FailedMoveLeavesDatabaseRunningOnOldVolume) {
     EXPECT_EQ(replies[4], "left:") << last.out;
 }
 
-// The same moves with the real database server of the build machine.
-constexpr const char *kRealStartScript = R"sh(#!/bin/sh
-data=$(sed -n 's/^pgsql_data="\{0,1\}\([^"]*\)"\{0,1\}$/\1/p' /usr/tarn/etc/service.conf)
-bin=/usr/lib/postgresql/$(ls /usr/lib/postgresql | tail -n 1)/bin
-as_postgres() { su postgres -s /bin/sh -c "$1" >/dev/null 2>&1; }
-[ -n "$data" ] || exit 1
-case "$1" in
-start)
-    mkdir -p /var/run/postgresql && chown postgres:postgres /var/run/postgresql || exit 1
-    if [ ! -f "$data/PG_VERSION" ]; then
-        chown postgres:postgres "$data" && chmod 700 "$data" || exit 1
-        as_postgres "$bin/initdb -D '$data' -A trust -U postgres" || exit 1
-    fi
-    as_postgres "$bin/pg_ctl -D '$data' -l /var/run/postgresql/log \
-        -o '-k /var/run/postgresql -c listen_addresses=' -w start" || exit 1
-    echo "start $data" >>/tmp/pgsql.actions ;;
-stop)
-    as_postgres "$bin/pg_ctl -D '$data' -m fast -w stop" || exit 1
-    echo stop >>/tmp/pgsql.actions ;;
-*) exit 1 ;;
-esac
-)sh";
-
+// The same moves with the real database server of the build machine, started by the service
+// script of the emulated appliance.
 class MetadataRealDatabase : public MetadataHttp {
   protected:
     void SetUp() override {
@@ -496,11 +475,9 @@ class MetadataRealDatabase : public MetadataHttp {
         root.write("/etc/passwd", "root:x:0:0:root:/root:/bin/sh\n"
                                   "postgres:x:70:70:database:/var/run/postgresql:/bin/sh\n");
         root.write("/etc/group", "root:x:0:\npostgres:x:70:\n");
-        root.write("/usr/tarn/etc/rc.d/S30pgsql.sh", kRealStartScript, 0755);
-        root.write("/usr/bin/sql",
-                   "#!/bin/sh\nexec \"/usr/lib/postgresql/$(ls /usr/lib/postgresql | tail -n 1)"
-                   "/bin/psql\" -h /var/run/postgresql -U postgres -At -c \"$1\"\n",
-                   0755);
+        const std::filesystem::path tools = WEBHANDLER_TOOLS_DIR;
+        root.install(tools / "pgsql_rc.sh", "/usr/tarn/etc/rc.d/S30pgsql.sh");
+        root.install(tools / "sql.sh", "/usr/bin/sql");
     }
 
     /* A database with one row on /volume1, running; prestart adds to the data directory. */
