@@ -228,9 +228,12 @@ TEST_P(MetadataApplyRefused, AnswersTheFormErrorAndMovesNothing) {
     root.write("/usr/tarn/etc/smb.conf", "[share3]\n\tpath=" + c.share3Path +
                                              "\n[share4]\n\tpath=/volume4\n"
                                              "[unmounted]\n\tpath=/volume9\n");
+    // The database is off: a refused request must not switch it on in the settings either.
+    root.write("/etc/tarninfo.conf", "runpgsql=\"no\"\n");
     const std::vector<Json::Value> replies = script("req '" + c.form + "'\n");
     ASSERT_EQ(replies.size(), 1u) << last.out << last.err;
     EXPECT_EQ(replies[0]["success"], false) << replies[0];
+    EXPECT_EQ(file("/etc/tarninfo.conf"), "runpgsql=\"no\"\n");
     EXPECT_EQ(replies[0]["errinfo"]["sec"], c.errSection) << replies[0];
     EXPECT_EQ(replies[0]["errinfo"]["key"], c.errKey) << replies[0];
     EXPECT_TRUE(logged(c.logLine)) << c.logLine;
@@ -261,8 +264,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "action=apply&act_type=save_store&metadata_enable=on&metadata_manage="
                   "manual_non_overwrite&load_metadata_shares=unmounted",
                   "common", "error_system", "Fail to get FS UUID by key [/volume9]"},
+        ApplyCase{"UnknownPlacement", "/volume3",
+                  "action=apply&act_type=save_store&metadata_enable=on&metadata_manage="
+                  "sideways&metadata_shares=share3",
+                  "common", "error_system", "Unknown placement [sideways]"},
         ApplyCase{"UnknownActType", "/volume3", "action=apply&act_type=other", "common",
-                  "error_system", ""}));
+                  "error_system", ""},
+        ApplyCase{"MissingActType", "/volume3", "action=apply", "common", "error_system", ""}));
 
 TEST_F(MetadataHttp, RequestsWithoutSessionAreRefused) {
     database_on_volume1();
@@ -406,6 +414,38 @@ TEST_F(MetadataHttp, MoveRunsInBackgroundWhileThePagePolls) {
     EXPECT_EQ(file(kPackageCalls), "stop-depend pgsql\nstart-depend pgsql\n");
     EXPECT_NE(file(kServiceConf).find("pgsql_volume=/volume2"), std::string::npos);
     EXPECT_NE(file("/etc/tarninfo.conf").find("pgsql_fs_uuid=\"uuid-two\""), std::string::npos);
+}
+
+TEST_F(MetadataHttp, ApplyRequestsDuringMoveAreRefusedAndChangeNothing) {
+    database_on_volume1("touch /tmp/web/hold\n");
+    std::string body = "req 'action=apply&act_type=save_store&metadata_enable=on&metadata_manage="
+                       "manual_overwrite&metadata_shares=share2'\n";
+    for (const char *form :
+         {"action=apply&act_type=save_indexed&modRec=%5B%7B%22sharename%22%3A%22share1%22%2C"
+          "%22indexed%22%3Atrue%7D%5D",
+          "action=apply&act_type=clean_offline", "action=apply&act_type=save_store",
+          "action=apply&act_type=save_store&metadata_enable=on&metadata_manage=manual_overwrite"
+          "&metadata_shares=share3",
+          "action=apply&act_type=other"}) {
+        body += "req '" + std::string(form) + "'\n";
+    }
+    body += "rm /tmp/web/hold\nwait_ready\n";
+    const std::string shareStore = file("/usr/tarn/etc/smb.conf");
+    const std::vector<Json::Value> replies = script(body);
+    ASSERT_EQ(replies.size(), 6u) << last.out << last.err;
+    EXPECT_EQ(replies[0]["data"]["check_polltask"], true) << replies[0];
+    for (std::size_t i = 1; i < replies.size(); ++i) {
+        EXPECT_EQ(replies[i]["success"], false) << replies[i];
+        EXPECT_EQ(replies[i]["errinfo"]["key"], "error_system") << replies[i];
+        EXPECT_EQ(replies[i]["data"], Json::Value()) << replies[i];
+    }
+    // Only the first move happened: no index mark, no queued cleaning, no stop, no second move.
+    EXPECT_EQ(file(kActions), "start " + std::string(kOldDb) +
+                                  "\nstop\nstart /volume2/@sharebin/@database/pgsql\n"
+                                  "samba restart\n");
+    EXPECT_EQ(file("/usr/tarn/etc/smb.conf"), shareStore);
+    EXPECT_FALSE(root.exists("/usr/tarn/var/index/queue"));
+    EXPECT_EQ(file(kPackageCalls), "stop-depend pgsql\nstart-depend pgsql\n");
 }
 
 TEST_F(MetadataHttp, WaitReadyReportsAliveAfterMove) {
