@@ -82,6 +82,41 @@ web_with_database() {
 '
 }
 
+# Screenshots of the pages with headless Chromium on the host (the appliance shares the host's
+# network). The browser has no login of its own: for its requests alone (told apart by its user
+# agent) the server supplies the administrator session cookie. While web_run runs a script that
+# calls web_hold_for_screenshots, web_take_screenshots DIR PAGE... takes them.
+web_browser_session() {
+    cat >>"$web_root/etc/lighttpd/tarn.conf" <<CONF
+\$HTTP["useragent"] =~ "HeadlessChrome" {
+    setenv.set-request-header = ( "Cookie" => "tarn_sid=$web_token" )
+}
+CONF
+    rm -f "$web_root/tmp/web/screenshots-due" "$web_root/tmp/web/screenshots-done"
+}
+
+# In the appliance script: lets the host take its screenshots, then goes on.
+web_hold_for_screenshots='touch /tmp/web/screenshots-due
+while [ ! -f /tmp/web/screenshots-done ]; do usleep 100000; done'
+
+web_take_screenshots() {
+    local dir=$1 page waited=0
+    shift
+    while [ ! -f "$web_root/tmp/web/screenshots-due" ]; do
+        sleep 0.2
+        waited=$((waited + 1))
+        [ $waited -lt 1500 ] || return 0 # the appliance script ended early
+    done
+    mkdir -p "$dir"
+    for page in "$@"; do
+        timeout 120 chromium --headless --no-sandbox --disable-gpu --disable-dev-shm-usage \
+            --hide-scrollbars --window-size=900,900 --virtual-time-budget=5000 \
+            --screenshot="$dir/${page%.html}.png" "http://127.0.0.1:$web_port/$page" \
+            >/dev/null 2>&1 || echo "no screenshot of $page"
+    done
+    touch "$web_root/tmp/web/screenshots-done"
+}
+
 # Runs a shell script (read from standard input) in the appliance with the server up.
 web_run() {
     cat >"$web_root/tmp/web/script.sh"
