@@ -170,6 +170,10 @@ struct OptionFileCase {
     std::string after; /* the file afterwards */
 };
 
+void PrintTo(const OptionFileCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
 class SmbAdvOptionFile : public SmbAdvHttp, public testing::WithParamInterface<OptionFileCase> {};
 
 TEST_P(SmbAdvOptionFile, LoadGivesDefaultsAndApplyChangesOnlyARewritableFile) {
