@@ -172,10 +172,13 @@ bool MetadataStore::SaveStore(const FieldReader &field) {
         data["check_polltask"] = false;
         return LoadData();
     }
-    platform_.SetSetting("runpgsql", "yes");
     const std::string manage = field("metadata_manage").value_or("auto");
     const bool autoMode = manage == "auto";
     const bool keep = manage == "manual_non_overwrite";
+    if (!autoMode && !keep && manage != "manual_overwrite") {
+        syslog(LOG_ERR, "%s:%d Unknown placement [%s]", __FILE_NAME__, __LINE__, manage.c_str());
+        return Fail("common", "error_system");
+    }
     const std::string target =
         field(keep ? "load_metadata_shares" : "metadata_shares").value_or("");
     const bool wasRunning = platform_.ServiceRunning();
@@ -246,6 +249,8 @@ bool MetadataStore::SaveStore(const FieldReader &field) {
                volume.c_str(), "/usr/tarn/etc/volume_uuid.map");
         return Fail("common", "error_system");
     }
+    // The settings change only once the whole request has been found good.
+    platform_.SetSetting("runpgsql", "yes");
     platform_.SetSetting("pgsql_fs_uuid", uuid);
     platform_.SetSetting("pgsql_autoselect", autoMode ? "yes" : "no");
     if (!autoMode) {
@@ -285,11 +290,14 @@ bool MetadataStore::Apply(const FieldReader &field) {
             !records.isArray()) {
             return Fail("common", "error_system");
         }
+        // Every record is checked before the first share changes: a bad list changes nothing.
         for (const Json::Value &record : records) {
             if (!record.isObject() || !record["sharename"].isString() ||
                 !record["indexed"].isBool()) {
                 return Fail("common", "error_system");
             }
+        }
+        for (const Json::Value &record : records) {
             platform_.SetIndexed(record["sharename"].asString(), record["indexed"].asBool());
         }
         return LoadData();

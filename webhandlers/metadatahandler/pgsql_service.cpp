@@ -1,6 +1,8 @@
 #include "pgsql_service.h"
 
+#include <fcntl.h>
 #include <syslog.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <system_error>
@@ -8,6 +10,7 @@
 #include "tarnsdk/error.h"
 #include "tarnsdk/exec.h"
 #include "tarnsdk/file.h"
+#include "unique_fd.h"
 
 namespace metadata {
 
@@ -38,8 +41,17 @@ bool write_key(const char *key, const std::string &value) {
     return TLIBCFileSetKeyValue(kServiceConf, key, value.c_str(), nullptr) >= 0;
 }
 
+/* Forces everything written to the file system holding the directory to disk, and the
+ * directory's own entries with it. */
+bool sync_file_system_of(const std::string &dir) {
+    tarnsdk::UniqueFd fd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return fd && syncfs(fd.get()) == 0 && fsync(fd.get()) == 0;
+}
+
 /* Copies the database directory to a staging directory beside the target, then replaces the
- * target with it in one rename. Nothing of a failed copy stays behind. */
+ * target with it in one rename. Nothing of a failed copy stays behind. The copy is on disk
+ * before the rename, and the rename before the service is pointed at it: after a power cut the
+ * database is whole, in its old place or its new one. */
 bool copy_database(const std::string &from, const std::string &to) {
     const std::string staging = to + ".moving";
     std::error_code error;
@@ -57,7 +69,7 @@ bool copy_database(const std::string &from, const std::string &to) {
         const char *const argv[] = {"/bin/cp", "-a", from.c_str(), staging.c_str(), nullptr};
         copied = TLIBCExecv("/bin/cp", argv, 1) == 0;
     }
-    if (!copied) {
+    if (!copied || !sync_file_system_of(staging)) {
         fs::remove_all(staging, error);
         TLIBC_ERR_SET(TLIBC_ERR_NO_SPACE);
         return false;
@@ -66,6 +78,11 @@ bool copy_database(const std::string &from, const std::string &to) {
     if (error || (fs::rename(staging, to, error), error)) {
         fs::remove_all(staging, error);
         TLIBC_ERR_SET(TLIBC_ERR_RENAME);
+        return false;
+    }
+    if (!sync_file_system_of(fs::path(to).parent_path())) {
+        fs::remove_all(to, error);
+        TLIBC_ERR_SET(TLIBC_ERR_WRITE);
         return false;
     }
     return true;

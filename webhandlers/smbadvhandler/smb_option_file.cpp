@@ -76,6 +76,35 @@ bool load_text(const char *path, std::string &contents, mode_t &mode) {
     return true;
 }
 
+/* How many times the text holds the header of section "global". */
+int global_headers(const std::string &contents) {
+    int count = 0;
+    std::size_t start = 0;
+    while (start < contents.size()) {
+        std::size_t end = contents.find('\n', start);
+        end = end == std::string::npos ? contents.size() : end;
+        if (TLIBCFileMatchSection(contents.substr(start, end - start).c_str(), kSection) == 1) {
+            ++count;
+        }
+        start = end + 1;
+    }
+    return count;
+}
+
+/* The file as text fit for a rewrite of its section "global": readable, text, and with that
+ * section at most once (with two, which one the server takes is unclear, and a rewrite would
+ * lose one of them). */
+bool load_options(const char *path, std::string &contents, mode_t &mode) {
+    if (!load_text(path, contents, mode)) {
+        return false;
+    }
+    if (global_headers(contents) > 1) {
+        errno = EINVAL;
+        return false;
+    }
+    return true;
+}
+
 bool sync_directory_of(const char *path) {
     std::vector<char> copy(path, path + std::strlen(path) + 1);
     tarnsdk::UniqueFd dir(open(dirname(copy.data()), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -96,7 +125,7 @@ bool copy_to_temporary(const std::string &temporary, const std::string &contents
 SectionRead read_global(const char *path, PTLIBSZHASH *ppGlobal) {
     std::string contents;
     mode_t mode = 0;
-    if (!load_text(path, contents, mode)) {
+    if (!load_options(path, contents, mode)) {
         return errno == ENOENT ? SectionRead::Missing : SectionRead::Unusable;
     }
     return TLIBCFileGetSection(path, kSection, ppGlobal) < 0 ? SectionRead::Unusable
@@ -106,7 +135,7 @@ SectionRead read_global(const char *path, PTLIBSZHASH *ppGlobal) {
 bool write_global(const char *path, const TLIBSZHASH *global) {
     std::string contents;
     mode_t mode = 0644;
-    if (!load_text(path, contents, mode) && errno != ENOENT) {
+    if (!load_options(path, contents, mode) && errno != ENOENT) {
         return false;
     }
     const std::string temporary = std::string(path) + ".tmp";

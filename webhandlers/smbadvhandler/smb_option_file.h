@@ -9,11 +9,13 @@
 namespace smbadv {
 
 enum class SectionRead { Read, Missing, Unusable };
-/* Reads section "global" into the hash. Missing: no file; Unusable: unreadable or not text. */
+/* Reads section "global" into the hash. Missing: no file; Unusable: unreadable, not text, or
+ * with section "global" more than once. */
 SectionRead read_global(const char *path, PTLIBSZHASH *ppGlobal);
 
 /* Replaces section "global" of the file with the hash (added when the file has none). True when
- * the new file is in place; on failure the file stays as it was. */
+ * the new file is in place; on failure (also for a file read_global finds unusable) the file
+ * stays as it was. */
 bool write_global(const char *path, const TLIBSZHASH *global);
 
 } // namespace smbadv

@@ -1,9 +1,12 @@
 // The metadata store page through the web server: the share listing, the store choice and its
 // refusals, and the background move of the database between volumes while the page polls.
-// The database service here is a stand-in process named "postgres" started by the service's
-// start script on the data directory of the service setting.
+// The data volumes are ext2 file systems on loop devices, mounted by the appliance before the web
+// server starts. The database service here is a stand-in process named "postgres" started by the
+// service's start script on the data directory of the service setting; MetadataRealDatabase runs
+// the same moves with the real server.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -53,11 +56,14 @@ class MetadataHttp : public WebServerTest {
             return;
         }
         install_handler("metadatahandler");
-        root.add_volume("/volume1", "128M");
-        root.add_volume("/volume2", "128M");
-        root.add_volume("/volume3", "71M");
-        root.add_volume("/volume4", "16M");
+        // volume3 just passes the free-space check of a move (70 MiB) and no more; volume4 is
+        // too small for the database.
+        add_loop_volume("/volume1", 256);
+        add_loop_volume("/volume2", 256);
+        add_loop_volume("/volume3", 82);
+        add_loop_volume("/volume4", 16);
         root.mkdir("/volume9");
+        set_prestart("");
         root.write("/usr/tarn/etc/smb.conf", "[global]\n\tworkgroup=WORKGROUP\n"
                                              "[share1]\n\tpath=/volume1\n"
                                              "[share2]\n\tpath=/volume2\n\tstatus=0x20\n"
@@ -77,13 +83,29 @@ class MetadataHttp : public WebServerTest {
         root.write("/usr/tarn/bin/tarnpkg", kPackageTool, 0755);
     }
 
+    /* A data volume of its own: an ext2 image on a loop device, mounted at the path. */
+    void add_loop_volume(const std::string &path, std::uint64_t sizeMiB) {
+        const std::string device = "/dev/vol" + std::to_string(++volumes_);
+        const std::filesystem::path image =
+            root.host("/.sim/images/vol" + std::to_string(volumes_));
+        std::filesystem::create_directories(image.parent_path());
+        tarnsim::SimRoot::make_ext2_image(image, sizeMiB * 1024);
+        root.add_image(device, image);
+        root.mkdir(path);
+        mounts_ += "/bin/mount -t ext2 " + device + " " + path + " || return 1\n";
+    }
+
+    /* What the appliance does before the web server starts: mount the volumes, then the rest. */
+    void set_prestart(const std::string &rest) {
+        root.write("/tmp/web/prestart.sh", mounts_ + rest);
+    }
+
     /* The database on /volume1, running from the start of every run. */
     void database_on_volume1(const std::string &prestart = "") {
         root.write(kServiceConf,
                    "pgsql_volume=\"/volume1\"\npgsql_data=\"" + std::string(kOldDb) + "\"\n");
-        root.write("/tmp/web/prestart.sh", "mkdir -p " + std::string(kOldDb) +
-                                               " && echo before-move >" + kOldDb + "/table\n" +
-                                               prestart + "/usr/tarn/etc/rc.d/S30pgsql.sh start\n");
+        set_prestart("mkdir -p " + std::string(kOldDb) + " && echo before-move >" + kOldDb +
+                     "/table\n" + prestart + "/usr/tarn/etc/rc.d/S30pgsql.sh start\n");
     }
 
     /* Runs a script with the server up. In it, "req FORM" posts to the page and prints the
@@ -140,6 +162,10 @@ class MetadataHttp : public WebServerTest {
     }
 
     tarnsim::RunResult last;
+
+  private:
+    int volumes_ = 0;
+    std::string mounts_;
 };
 
 const Json::Value *share_entry(const Json::Value &reply, const std::string &name) {
@@ -202,9 +228,12 @@ TEST_P(MetadataApplyRefused, AnswersTheFormErrorAndMovesNothing) {
     root.write("/usr/tarn/etc/smb.conf", "[share3]\n\tpath=" + c.share3Path +
                                              "\n[share4]\n\tpath=/volume4\n"
                                              "[unmounted]\n\tpath=/volume9\n");
+    // The database is off: a refused request must not switch it on in the settings either.
+    root.write("/etc/tarninfo.conf", "runpgsql=\"no\"\n");
     const std::vector<Json::Value> replies = script("req '" + c.form + "'\n");
     ASSERT_EQ(replies.size(), 1u) << last.out << last.err;
     EXPECT_EQ(replies[0]["success"], false) << replies[0];
+    EXPECT_EQ(file("/etc/tarninfo.conf"), "runpgsql=\"no\"\n");
     EXPECT_EQ(replies[0]["errinfo"]["sec"], c.errSection) << replies[0];
     EXPECT_EQ(replies[0]["errinfo"]["key"], c.errKey) << replies[0];
     EXPECT_TRUE(logged(c.logLine)) << c.logLine;
@@ -235,8 +264,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "action=apply&act_type=save_store&metadata_enable=on&metadata_manage="
                   "manual_non_overwrite&load_metadata_shares=unmounted",
                   "common", "error_system", "Fail to get FS UUID by key [/volume9]"},
+        ApplyCase{"UnknownPlacement", "/volume3",
+                  "action=apply&act_type=save_store&metadata_enable=on&metadata_manage="
+                  "sideways&metadata_shares=share3",
+                  "common", "error_system", "Unknown placement [sideways]"},
         ApplyCase{"UnknownActType", "/volume3", "action=apply&act_type=other", "common",
-                  "error_system", ""}));
+                  "error_system", ""},
+        ApplyCase{"MissingActType", "/volume3", "action=apply", "common", "error_system", ""}));
 
 TEST_F(MetadataHttp, RequestsWithoutSessionAreRefused) {
     database_on_volume1();
@@ -382,6 +416,38 @@ TEST_F(MetadataHttp, MoveRunsInBackgroundWhileThePagePolls) {
     EXPECT_NE(file("/etc/tarninfo.conf").find("pgsql_fs_uuid=\"uuid-two\""), std::string::npos);
 }
 
+TEST_F(MetadataHttp, ApplyRequestsDuringMoveAreRefusedAndChangeNothing) {
+    database_on_volume1("touch /tmp/web/hold\n");
+    std::string body = "req 'action=apply&act_type=save_store&metadata_enable=on&metadata_manage="
+                       "manual_overwrite&metadata_shares=share2'\n";
+    for (const char *form :
+         {"action=apply&act_type=save_indexed&modRec=%5B%7B%22sharename%22%3A%22share1%22%2C"
+          "%22indexed%22%3Atrue%7D%5D",
+          "action=apply&act_type=clean_offline", "action=apply&act_type=save_store",
+          "action=apply&act_type=save_store&metadata_enable=on&metadata_manage=manual_overwrite"
+          "&metadata_shares=share3",
+          "action=apply&act_type=other"}) {
+        body += "req '" + std::string(form) + "'\n";
+    }
+    body += "rm /tmp/web/hold\nwait_ready\n";
+    const std::string shareStore = file("/usr/tarn/etc/smb.conf");
+    const std::vector<Json::Value> replies = script(body);
+    ASSERT_EQ(replies.size(), 6u) << last.out << last.err;
+    EXPECT_EQ(replies[0]["data"]["check_polltask"], true) << replies[0];
+    for (std::size_t i = 1; i < replies.size(); ++i) {
+        EXPECT_EQ(replies[i]["success"], false) << replies[i];
+        EXPECT_EQ(replies[i]["errinfo"]["key"], "error_system") << replies[i];
+        EXPECT_EQ(replies[i]["data"], Json::Value()) << replies[i];
+    }
+    // Only the first move happened: no index mark, no queued cleaning, no stop, no second move.
+    EXPECT_EQ(file(kActions), "start " + std::string(kOldDb) +
+                                  "\nstop\nstart /volume2/@sharebin/@database/pgsql\n"
+                                  "samba restart\n");
+    EXPECT_EQ(file("/usr/tarn/etc/smb.conf"), shareStore);
+    EXPECT_FALSE(root.exists("/usr/tarn/var/index/queue"));
+    EXPECT_EQ(file(kPackageCalls), "stop-depend pgsql\nstart-depend pgsql\n");
+}
+
 TEST_F(MetadataHttp, WaitReadyReportsAliveAfterMove) {
     database_on_volume1();
     const std::vector<Json::Value> replies =
@@ -405,15 +471,17 @@ TEST_F(MetadataHttp, WaitReadyReportsAliveAfterMove) {
 TEST_F(MetadataHttp, FailedMoveLeavesDatabaseRunningOnOldVolume) {
     // More data than the target volume holds, though it passes the free-space check.
     database_on_volume1("mkdir -p " + std::string(kOldDb) + " && dd if=/dev/zero of=" + kOldDb +
-                        "/big bs=1M count=72 2>/dev/null\n");
+                        "/big bs=1M count=80 2>/dev/null\n");
     const std::vector<Json::Value> replies =
         script("req 'action=apply&act_type=save_store&metadata_enable=on&metadata_manage="
                "manual_overwrite&metadata_shares=share3'\n"
                "while grep -q not_ready /usr/tarn/var/task/@system/metadata; do usleep 20000; "
                "done\ngrep result /usr/tarn/var/task/@system/metadata\n"
                "req 'action=load&act_type=check_polltask'\nreq 'action=load'\n"
-               "echo \"left:$(ls -A /volume3/@sharebin/@database)\"\n");
-    ASSERT_EQ(replies.size(), 5u) << last.out << last.err;
+               "echo \"left:$(ls -A /volume3/@sharebin/@database)\"\n"
+               "cat " +
+               std::string(kOldDb) + "/table\n");
+    ASSERT_EQ(replies.size(), 6u) << last.out << last.err;
     EXPECT_EQ(replies[0]["data"]["check_polltask"], true) << replies[0];
     EXPECT_EQ(replies[1], "result=failed");
     // The page stops polling, and the database runs where it was, with its data.
@@ -422,7 +490,7 @@ TEST_F(MetadataHttp, FailedMoveLeavesDatabaseRunningOnOldVolume) {
     EXPECT_EQ(replies[3]["data"]["metadata_shares"], "share1") << replies[3];
     EXPECT_TRUE(logged("Fail to set pgsql service on [/volume3]"));
     EXPECT_EQ(file(kActions), "start " + std::string(kOldDb) + "\nstop\nstart " + kOldDb + "\n");
-    EXPECT_EQ(file(kOldDb + std::string("/table")), "before-move\n");
+    EXPECT_EQ(replies[5], "before-move");
     EXPECT_NE(file(kServiceConf).find("pgsql_volume=/volume1"), std::string::npos);
     // The settings name the volume the database stayed on.
     EXPECT_NE(file("/etc/tarninfo.conf").find("pgsql_fs_uuid=\"uuid-one\""), std::string::npos)
@@ -431,29 +499,8 @@ TEST_F(MetadataHttp, FailedMoveLeavesDatabaseRunningOnOldVolume) {
     EXPECT_EQ(replies[4], "left:") << last.out;
 }
 
-// The same moves with the real database server of the build machine.
-constexpr const char *kRealStartScript = R"sh(#!/bin/sh
-data=$(sed -n 's/^pgsql_data="\{0,1\}\([^"]*\)"\{0,1\}$/\1/p' /usr/tarn/etc/service.conf)
-bin=/usr/lib/postgresql/$(ls /usr/lib/postgresql | tail -n 1)/bin
-as_postgres() { su postgres -s /bin/sh -c "$1" >/dev/null 2>&1; }
-[ -n "$data" ] || exit 1
-case "$1" in
-start)
-    mkdir -p /var/run/postgresql && chown postgres:postgres /var/run/postgresql || exit 1
-    if [ ! -f "$data/PG_VERSION" ]; then
-        chown postgres:postgres "$data" && chmod 700 "$data" || exit 1
-        as_postgres "$bin/initdb -D '$data' -A trust -U postgres" || exit 1
-    fi
-    as_postgres "$bin/pg_ctl -D '$data' -l /var/run/postgresql/log \
-        -o '-k /var/run/postgresql -c listen_addresses=' -w start" || exit 1
-    echo "start $data" >>/tmp/pgsql.actions ;;
-stop)
-    as_postgres "$bin/pg_ctl -D '$data' -m fast -w stop" || exit 1
-    echo stop >>/tmp/pgsql.actions ;;
-*) exit 1 ;;
-esac
-)sh";
-
+// The same moves with the real database server of the build machine, started by the service
+// script of the emulated appliance.
 class MetadataRealDatabase : public MetadataHttp {
   protected:
     void SetUp() override {
@@ -468,23 +515,20 @@ class MetadataRealDatabase : public MetadataHttp {
         root.write("/etc/passwd", "root:x:0:0:root:/root:/bin/sh\n"
                                   "postgres:x:70:70:database:/var/run/postgresql:/bin/sh\n");
         root.write("/etc/group", "root:x:0:\npostgres:x:70:\n");
-        root.write("/usr/tarn/etc/rc.d/S30pgsql.sh", kRealStartScript, 0755);
-        root.write("/usr/bin/sql",
-                   "#!/bin/sh\nexec \"/usr/lib/postgresql/$(ls /usr/lib/postgresql | tail -n 1)"
-                   "/bin/psql\" -h /var/run/postgresql -U postgres -At -c \"$1\"\n",
-                   0755);
+        const std::filesystem::path tools = WEBHANDLER_TOOLS_DIR;
+        root.install(tools / "pgsql_rc.sh", "/usr/tarn/etc/rc.d/S30pgsql.sh");
+        root.install(tools / "sql.sh", "/usr/bin/sql");
     }
 
     /* A database with one row on /volume1, running; prestart adds to the data directory. */
     void database_with_row(const std::string &prestart = "") {
         root.write(kServiceConf,
                    "pgsql_volume=\"/volume1\"\npgsql_data=\"" + std::string(kOldDb) + "\"\n");
-        root.write("/tmp/web/prestart.sh",
-                   "mkdir -p " + std::string(kOldDb) +
-                       " && /usr/tarn/etc/rc.d/S30pgsql.sh start && /usr/bin/sql \"create table "
-                       "notes (text text); insert into notes values ('written before the "
-                       "move')\" >/dev/null || exit 1\n" +
-                       prestart);
+        set_prestart("mkdir -p " + std::string(kOldDb) +
+                     " && /usr/tarn/etc/rc.d/S30pgsql.sh start && /usr/bin/sql \"create table "
+                     "notes (text text); insert into notes values ('written before the "
+                     "move')\" >/dev/null || exit 1\n" +
+                     prestart);
     }
 };
 
@@ -493,16 +537,19 @@ TEST_F(MetadataRealDatabase, MovedDatabaseKeepsItsData) {
     const std::vector<Json::Value> replies =
         script("req 'action=apply&act_type=save_store&metadata_enable=on&metadata_manage="
                "manual_overwrite&metadata_shares=share2'\nwait_ready\n"
-               "/usr/bin/sql 'show data_directory'\n/usr/bin/sql 'select text from notes'\n");
-    ASSERT_EQ(replies.size(), 3u) << last.out << last.err;
+               "/usr/bin/sql 'show data_directory'\n/usr/bin/sql 'select text from notes'\n"
+               "awk '$2 == \"/volume2\" { print $1, $3 }' /proc/mounts\n");
+    ASSERT_EQ(replies.size(), 4u) << last.out << last.err;
     EXPECT_EQ(replies[0]["data"]["check_polltask"], true) << replies[0];
     EXPECT_EQ(replies[1], "/volume2/@sharebin/@database/pgsql");
     EXPECT_EQ(replies[2], "written before the move");
+    // The new home is a file system of its own on a loop device.
+    EXPECT_EQ(replies[3], "/dev/vol2 ext2");
 }
 
 TEST_F(MetadataRealDatabase, MoveToFullVolumeLeavesDatabaseOnOldVolume) {
     database_with_row("dd if=/dev/zero of=" + std::string(kOldDb) +
-                      "/filler bs=1M count=72 2>/dev/null\n");
+                      "/filler bs=1M count=80 2>/dev/null\n");
     const std::vector<Json::Value> replies =
         script("req 'action=apply&act_type=save_store&metadata_enable=on&metadata_manage="
                "manual_overwrite&metadata_shares=share3'\nwait_ready\n"

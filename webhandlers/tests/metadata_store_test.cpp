@@ -233,6 +233,11 @@ TEST_F(MetadataStoreTest, SaveStoreErrors) {
          1ull << 30,
          "common",
          "error_system"},
+        {"unknown_placement",
+         {{"metadata_manage", "sideways"}, {"metadata_shares", "media"}},
+         1ull << 30,
+         "common",
+         "error_system"},
     };
     for (const auto &c : cases) {
         FakeAppliance copy = appliance;
@@ -251,6 +256,8 @@ TEST_F(MetadataStoreTest, SaveStoreErrors) {
         EXPECT_EQ(fresh.error->section, c.section) << c.name;
         EXPECT_EQ(fresh.error->key, c.key) << c.name;
         EXPECT_TRUE(copy.moves.empty()) << c.name;
+        // A refused request leaves the settings as they were.
+        EXPECT_TRUE(copy.settings.empty()) << c.name;
     }
 }
 
@@ -273,9 +280,13 @@ TEST_F(MetadataStoreTest, IndexMarksAndBadRecords) {
     EXPECT_EQ(appliance.indexed["media"], false);
     EXPECT_EQ(store.shares.size(), 2u);
     for (const char *bad :
-         {"{", "{}", R"([{"sharename":1}])", R"([{"sharename":"a","indexed":"y"}])"}) {
+         {"{", "{}", R"([{"sharename":1}])", R"([{"sharename":"a","indexed":"y"}])",
+          R"([{"sharename":"docs","indexed":false},7])",
+          R"([{"sharename":"docs","indexed":false},{"sharename":"media"}])"}) {
         metadata::MetadataStore fresh(appliance);
         EXPECT_FALSE(fresh.Apply(fields({{"act_type", "save_indexed"}, {"modRec", bad}}))) << bad;
+        // Not even the good records before the bad one were applied.
+        EXPECT_EQ(appliance.indexed["docs"], true) << bad;
     }
     metadata::MetadataStore unknown(appliance);
     EXPECT_FALSE(unknown.Apply(fields({{"act_type", "other"}})));

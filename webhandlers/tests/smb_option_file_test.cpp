@@ -58,12 +58,24 @@ TEST_F(SmbOptionFile, BinaryFileIsNeitherReadNorRewritten) {
     EXPECT_EQ(tarntest::read_file(path()), binary);
 }
 
-TEST_F(SmbOptionFile, DuplicateSectionsAreBothRewritten) {
-    tarntest::write_file(path(), "[global]\n    a=1\n[x]\n    b=2\n[global]\n    c=3\n");
+TEST_F(SmbOptionFile, DuplicateGlobalSectionIsNeitherReadNorRewritten) {
+    const std::string twice = "[global]\n    a=1\n[x]\n    b=2\n[global]  \n    c=3\n";
+    tarntest::write_file(path(), twice);
+    smbadv::OwnedHash global(smbadv::kHashSize);
+    EXPECT_EQ(smbadv::read_global(path().c_str(), global.address()), smbadv::SectionRead::Unusable);
+    TLIBCSzHashSetValue(global.address(), "a", "9");
+    EXPECT_FALSE(smbadv::write_global(path().c_str(), global.get()));
+    EXPECT_EQ(tarntest::read_file(path()), twice);
+    EXPECT_FALSE(std::filesystem::exists(path() + ".tmp"));
+}
+
+TEST_F(SmbOptionFile, OtherDuplicateSectionsStayAsTheyWere) {
+    tarntest::write_file(path(), "[x]\n    b=2\n[global]\n    a=1\n[x]\n    b=3\n");
     smbadv::OwnedHash global(smbadv::kHashSize);
     ASSERT_EQ(smbadv::read_global(path().c_str(), global.address()), smbadv::SectionRead::Read);
+    TLIBCSzHashSetValue(global.address(), "a", "9");
     ASSERT_TRUE(smbadv::write_global(path().c_str(), global.get()));
-    EXPECT_EQ(tarntest::read_file(path()), "[global]\n    a=1\n[x]\n    b=2\n[global]\n    a=1\n");
+    EXPECT_EQ(tarntest::read_file(path()), "[x]\n    b=2\n[global]\n    a=9\n[x]\n    b=3\n");
 }
 
 } // namespace

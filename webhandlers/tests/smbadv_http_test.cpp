@@ -162,16 +162,52 @@ TEST_F(SmbAdvHttp, BadRequestsGetTheErrorAnswerAndChangeNothing) {
     EXPECT_EQ(restarts(), "");
 }
 
-TEST_F(SmbAdvHttp, BinaryOptionFileIsLeftAlone) {
-    const std::string binary("[global]\n    log level=1\n\0\x7f\x01junk", 31);
-    root.write(kOptionFile, binary);
-    const HttpReply load = post("smbadvhandler", "action=load");
-    EXPECT_EQ(load.json["success"], true);
-    EXPECT_EQ(load.json["data"]["loglevel"], false);
-    const HttpReply apply = post("smbadvhandler", "action=apply&loglevel=3");
-    EXPECT_EQ(apply.json["success"], false);
-    EXPECT_EQ(root.read(kOptionFile), binary);
-    EXPECT_EQ(restarts(), "");
+struct OptionFileCase {
+    const char *name;
+    bool present;
+    std::string stored;
+    bool applied;      /* the apply "loglevel=3" succeeds */
+    std::string after; /* the file afterwards */
+};
+
+void PrintTo(const OptionFileCase &c, std::ostream *out) {
+    *out << c.name;
 }
+
+class SmbAdvOptionFile : public SmbAdvHttp, public testing::WithParamInterface<OptionFileCase> {};
+
+TEST_P(SmbAdvOptionFile, LoadGivesDefaultsAndApplyChangesOnlyARewritableFile) {
+    const OptionFileCase &c = GetParam();
+    if (c.present) {
+        root.write(kOptionFile, c.stored);
+    }
+    const std::vector<HttpReply> replies =
+        post_all("smbadvhandler", {"action=load", "action=apply&loglevel=3"});
+    ASSERT_EQ(replies.size(), 2u);
+    EXPECT_EQ(replies[0].json["success"], true) << replies[0].body;
+    EXPECT_EQ(replies[0].json["data"]["loglevel"], false) << replies[0].body;
+    EXPECT_EQ(replies[1].json["success"], c.applied) << replies[1].body;
+    EXPECT_EQ(root.exists(kOptionFile) ? root.read(kOptionFile) : "(none)", c.after);
+    EXPECT_FALSE(root.exists(std::string(kOptionFile) + ".tmp"));
+    EXPECT_EQ(restarts(), c.applied ? "restart\n" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SmbAdvOptionFile,
+    testing::Values(
+        OptionFileCase{"missing", false, "", true, "\n[global]\n    log level=3\n"},
+        OptionFileCase{"binary", true, std::string("[global]\n    log level=1\n\0\x7f\x01junk", 31),
+                       false, std::string("[global]\n    log level=1\n\0\x7f\x01junk", 31)},
+        OptionFileCase{
+            "global_twice", true,
+            "[global]\n    log level=1\n[homes]\n    path=/h\n[global]\n    log level=2\n", false,
+            "[global]\n    log level=1\n[homes]\n    path=/h\n[global]\n    log level=2\n"},
+        OptionFileCase{"other_section_twice", true,
+                       "[homes]\n    path=/h\n[global]\n    msdfs root=yes\n[homes]\n    path=/g\n",
+                       true,
+                       "[homes]\n    path=/h\n[global]\n    log level=3\n[homes]\n    path=/g\n"}),
+    [](const testing::TestParamInfo<OptionFileCase> &param) {
+        return std::string(param.param.name);
+    });
 
 } // namespace

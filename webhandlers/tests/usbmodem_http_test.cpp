@@ -103,6 +103,8 @@ TEST_F(UsbModemHttp, ProfileValuesThatBreakTheLineAreRefused) {
 TEST_F(UsbModemHttp, UnknownSubactionAndNoSessionAreRefused) {
     EXPECT_EQ(post("usbmodemhandler", "action=load&subaction=other").json["success"], false);
     EXPECT_EQ(post("usbmodemhandler", "action=apply&subaction=other").json["success"], false);
+    EXPECT_EQ(post("usbmodemhandler", "action=load&target=usb1").json["success"], false);
+    EXPECT_EQ(post("usbmodemhandler", "action=apply&target=usb1").json["success"], false);
     for (const char *form : {"action=load&subaction=pin", "action=apply&subaction=connect",
                              "action=apply&subaction=puk&pin_current=1&pin_new=2"}) {
         const HttpReply reply = post("usbmodemhandler", form, false);
