@@ -71,12 +71,15 @@ constexpr std::array<TaskProperty, 31> kProperties = {{
 constexpr std::array<const char *, 3> kStateNames = {"disabled", "enabled", "NotExisted"};
 constexpr std::array<const char *, 5> kTypeNames = {"once", "daily", "weekly", "monthly", "yearly"};
 
+// The offsets name members of the record, so each field address keeps its member's alignment.
 template <typename T> T &field(TARN_SCHED_TASK &task, const TaskProperty &property) {
-    return *reinterpret_cast<T *>(reinterpret_cast<char *>(&task) + property.offset);
+    void *member = reinterpret_cast<char *>(&task) + property.offset;
+    return *static_cast<T *>(member);
 }
 
 template <typename T> const T &field(const TARN_SCHED_TASK &task, const TaskProperty &property) {
-    return *reinterpret_cast<const T *>(reinterpret_cast<const char *>(&task) + property.offset);
+    const void *member = reinterpret_cast<const char *>(&task) + property.offset;
+    return *static_cast<const T *>(member);
 }
 
 template <size_t N> const char *name_of(const std::array<const char *, N> &names, int32_t value) {

@@ -48,6 +48,9 @@ TEST_F(CronAppliance, CreatedTaskRunsFromCronAndDisablingRemovesItsLine) {
         "n=0; until [ -s /var/log/tarnschedtask.log ] || [ $n -ge 1800 ]; do sleep 0.1; "
         "n=$((n+1)); done; "
         "tarnsched disable 1 || exit 11; "
+        // The daemon notes each reload signal on its own time: wait for the second note.
+        "n=0; until [ \"$(wc -l < /var/log/crond.hups)\" -ge 2 ] || [ $n -ge 100 ]; do "
+        "sleep 0.1; n=$((n+1)); done; "
         "echo '--- after'; cat /etc/crontab; "
         "echo '--- hups'; cat /var/log/crond.hups; "
         "kill $(cat /var/run/crond.pid); wait";
