@@ -3,6 +3,7 @@
 // running system and the package are the same build, line by line.
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <syslog.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include "boot_patch_steps.h"
 #include "checksum_list.h"
 #include "flash_command.h"
+#include "own_file.h"
 #include "run_settings.h"
 #include "tarnsdk/error.h"
 #include "updater_execute.h"
@@ -41,7 +43,9 @@ bool copy_boot_image(const char *szFile) {
 bool install_new_checksum_list(const char *szFailureFormat) {
     std::string installed = boot_partition_path(SZ_CHECKSUM_LIST);
     const char *const argv[] = {"/bin/cp", "-f", SZF_NEW_CHECKSUM_LIST, installed.c_str(), nullptr};
-    if (UPDTExecuteArgv(argv) != 0) {
+    // Only the list this run collected is installed, never what a link in "/tmp" points at.
+    if (!open_own_file(AT_FDCWD, SZF_NEW_CHECKSUM_LIST, OwnFileMissing::Fail) ||
+        UPDTExecuteArgv(argv) != 0) {
         std::string command = std::string("/bin/cp -f ") + SZF_NEW_CHECKSUM_LIST + " " + installed;
         syslog(LOG_ERR, szFailureFormat, __FILE_NAME__, __LINE__, command.c_str(), -1);
         return false;
