@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
 
@@ -23,7 +24,11 @@ namespace updt {
 
 bool collect_checksum_lines(const char *szFile) {
     const char *const argv[] = {"/bin/grep", "-i", szFile, SZ_CHECKSUM_LIST, nullptr};
-    if (run_command_to_file(argv, SZF_NEW_CHECKSUM_LIST, true) != 0) {
+    // A FIFO, device or socket as the package's list would keep the search waiting for ever:
+    // only a regular file is searched.
+    struct stat list {};
+    if (stat(SZ_CHECKSUM_LIST, &list) != 0 || !S_ISREG(list.st_mode) ||
+        run_command_to_file(argv, SZF_NEW_CHECKSUM_LIST, true) != 0) {
         TLIBC_LOG_ERR("Fail to get checksum. [/bin/grep -i %s %s >> %s]", szFile, SZ_CHECKSUM_LIST,
                       SZF_NEW_CHECKSUM_LIST);
         return false;
