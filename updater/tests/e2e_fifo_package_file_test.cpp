@@ -77,6 +77,23 @@ TEST_F(UsbBootFifo, ChecksumListEndsWith16WithTheBootPartitionAsItWas) {
     EXPECT_TRUE(logged(r, e2e::kSourcePosition + R"(Fail to get checksum\. \[.*\])"));
 }
 
+// Repair mode on the same build replaces single lines of the installed list from the package's
+// list: a FIFO there cannot be read, and the install fails the same way.
+TEST_F(UsbBootFifo, ChecksumListInRepairModeEndsWith16WithTheBootPartitionAsItWas) {
+    write_installed(e2e::with(e2e::installed_release(), "buildnumber", "1100"));
+    write_model_info();
+    build_boot_package({});
+    replace_with_fifo(root_, e2e::kUpdaterDir + "/checksum.tarn");
+
+    tarnsim::RunResult r = run_updater({"-r", "/volume1"});
+
+    expect_ended_with_16(r);
+    EXPECT_TRUE(
+        logged(r, e2e::kSourcePosition + R"(Failed to open checksum\.tarn \[Invalid argument\])"));
+    EXPECT_TRUE(logged(r, e2e::kSourcePosition +
+                              R"(Fail to get update \[hda1\.tgz\] to checksum\.tarn\.)"));
+}
+
 // On a USB boot model the archive is the one image of the boot partition: with none to install,
 // the install ends with 16 and the boot partition keeps its files.
 TEST_F(UsbBootFifo, ArchiveEndsWith16WithTheBootPartitionAsItWas) {
