@@ -1,8 +1,10 @@
 // The updater against a hostile neighbourhood in the emulated appliance: a second run started
-// while the first one works, links planted in "/tmp" by another user, and an image cut while the
-// flash backup runs.
+// while the first one works or rolls back, two runs started together, links planted in "/tmp"
+// by another user, a FIFO as image, and an image cut while the flash backup runs.
+#include <filesystem>
 #include <map>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "e2e_flash_support.h"
@@ -84,6 +86,48 @@ TEST_F(HostileRun, ConfigurationModeDuringAnUpdateIsRefused) {
     EXPECT_EQ(root_.read("/tmp/second-status"), std::to_string(kRunLocked) + "\n");
 }
 
+// A second run started while the first one is rolling back is refused: the first still finds
+// every backup it needs, puts the flash back and ends with its own failure.
+TEST_F(HostileRun, SecondRunDuringTheRollbackIsRefusedAndTheFlashIsRestored) {
+    const std::map<std::string, std::string> before = flash_contents();
+    inject("write_corrupt", e2e::kRamdiskDevice, 3);
+    at_first_restore_copy(e2e::kUpdater + "\necho $? > /tmp/second-status");
+
+    tarnsim::RunResult r = run_updater();
+
+    EXPECT_EQ(r.status, 20) << testing::PrintToString(e2e::messages_of(r));
+    EXPECT_EQ(root_.read("/tmp/second-status"), std::to_string(kRunLocked) + "\n");
+    EXPECT_FALSE(e2e::logged(r, ".*UPDTRollBack\\(\\) fail"));
+    EXPECT_EQ(root_.read("/tmp/update.progress"), "P:-20:      ");
+    expect_flash_unchanged(before);
+}
+
+// Two runs released at the same moment: one of them updates, the other is refused or, when the
+// first was already done, updates again. Either way each status tells the truth and the flash
+// holds the new images.
+TEST_F(HostileRun, TwoRunsStartedTogetherEachEndTruthfully) {
+    const std::string run = "while [ ! -e /tmp/go ]; do usleep 1000; done; " + e2e::kUpdater;
+    tarnsim::RunResult r =
+        root_.run({"/bin/sh", "-c",
+                   "(" + run + "; echo $? > /tmp/first-status) & (" + run +
+                       "; echo $? > /tmp/second-status) & usleep 200000; : > /tmp/go; wait"});
+
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string first = root_.read("/tmp/first-status");
+    const std::string second = root_.read("/tmp/second-status");
+    const std::string refused = std::to_string(kRunLocked) + "\n";
+    EXPECT_TRUE(first == "0\n" || first == refused) << first;
+    EXPECT_TRUE(second == "0\n" || second == refused) << second;
+    EXPECT_TRUE(first == "0\n" || second == "0\n") << "no run updated";
+    EXPECT_EQ(e2e::logged(r, e2e::kSourcePosition + "another updater run holds "
+                                                    "/tmp/lock/lock_updater, this one stops "
+                                                    "\\(exit 41\\)"),
+              first == refused || second == refused);
+    EXPECT_EQ(root_.read("/tmp/update.progress"), "R:0:        ");
+    expect_images_written();
+    EXPECT_FALSE(root_.exists(e2e::kFlashBackupDir));
+}
+
 struct LinkCase {
     const char *name;
     const char *target;
@@ -131,6 +175,34 @@ TEST_F(HostileRun, ProgressFileOfAnotherUserIsLeftAlone) {
 
     ASSERT_EQ(r.status, 0) << testing::PrintToString(e2e::messages_of(r));
     EXPECT_EQ(root_.read("/tmp/update.progress"), "X:1:      ");
+}
+
+// A FIFO as the ramdisk image (nobody writes to it) counts as an image the package lacks: the
+// kernel is written, the run ends at once with success, and the System Migration copy skips the
+// FIFO instead of waiting on it.
+TEST_F(HostileRun, FifoAsImageIsSkippedAndTheRunEndsInTime) {
+    const std::string before = root_.read(e2e::kRamdiskDevice);
+    const std::string ramdisk = e2e::kUpdaterDir + "/rd.bin";
+    std::filesystem::remove(root_.host(ramdisk));
+    ASSERT_EQ(mkfifo(root_.host(ramdisk).c_str(), 0644), 0);
+    const std::filesystem::path rootImage = root_.root().parent_path() / "sda1.img";
+    // The root partition has room for the copy, the updater program included.
+    tarnsim::SimRoot::make_ext2_image(
+        rootImage, 2 * std::filesystem::file_size(root_.host(e2e::kUpdater)) / 1024 + 2048);
+    root_.add_image("/dev/sda1", rootImage);
+
+    tarnsim::RunResult r = run_updater();
+
+    ASSERT_EQ(r.status, 0) << testing::PrintToString(e2e::messages_of(r));
+    EXPECT_TRUE(e2e::logged(r, ".*file \\[rd\\.bin\\] not included in the patch package "));
+    EXPECT_TRUE(e2e::logged(r, e2e::kSourcePosition + "skip rd\\.bin: not a regular file"));
+    EXPECT_TRUE(e2e::logged(r, e2e::kSourcePosition +
+                                   e2e::regex_escape("successfully backup image for System "
+                                                     "Migration in path (/tmpRoot/.tarn/patch).")))
+        << testing::PrintToString(e2e::messages_of(r));
+    EXPECT_EQ(root_.read(kZImageDevice).substr(0, kZImage.size()), kZImage);
+    EXPECT_EQ(root_.read(e2e::kRamdiskDevice), before);
+    EXPECT_TRUE(std::filesystem::is_fifo(root_.host(ramdisk)));
 }
 
 struct CutCase {

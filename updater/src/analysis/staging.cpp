@@ -31,6 +31,13 @@ bool exists(const std::string &path) {
     return access(path.c_str(), F_OK) == 0;
 }
 
+/* Only a regular file is an archive: a FIFO, device or socket under its name would stall the
+ * decompression, so it counts as no archive at all. */
+bool is_regular_file(const std::string &path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool should_decompress(const UPDTPatchVersion &patch, bool decompressFlag) {
     if (decompressFlag) {
         return true;
@@ -136,7 +143,7 @@ void remove_leftovers() {
 extern "C" int UPDTStage(const UPDTPatchVersion *pPatch, int decompress) {
     remove_leftovers();
     std::string archive = join(gszUpdaterPath, "hda1.tgz");
-    if (exists(archive)) {
+    if (is_regular_file(archive)) {
         bool staged = false;
         if (should_decompress(*pPatch, decompress != 0)) {
             TLIBC_LOG_ERR("Decompress hda1.tgz to TarnUpgrade.tar");

@@ -56,6 +56,14 @@ bool estimate_space(const std::vector<std::string> &names) {
     return true;
 }
 
+/* A FIFO, device or socket under a package name would keep the copy tool waiting (or reading
+ * without end): such a file is not copied. */
+bool is_special_file(const std::string &name) {
+    struct stat st {};
+    return stat(name.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) ||
+                                            S_ISBLK(st.st_mode) || S_ISSOCK(st.st_mode));
+}
+
 void copy_images(const std::vector<std::string> &names, const std::string &target) {
     if (!estimate_space(names)) {
         return;
@@ -73,6 +81,10 @@ void copy_images(const std::vector<std::string> &names, const std::string &targe
         return;
     }
     for (const std::string &name : names) {
+        if (is_special_file(name)) {
+            TLIBC_LOG_ERR("skip %s: not a regular file", name.c_str());
+            continue;
+        }
         status = run_tool({"/bin/cp", "-f", name.c_str(), target.c_str()});
         if (status != 0) {
             TLIBC_LOG_ERR("fail to backup image files. file(%s), to path(%s), WEXITSTATUS()=%d",

@@ -1,10 +1,12 @@
 // Repair mode replaces single lines of the installed list: the lines naming the file are dropped
 // and the package's line for it is appended; every other line keeps its place. The new list is
 // written beside the package's list and moved over the installed one.
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "boot_patch.h"
@@ -28,6 +30,13 @@ class RemovedAtEnd {
 /* The first line of the list that contains the file name; none when there is none or the list
  * cannot be read (both logged). */
 std::optional<std::string> package_line(const char *szList, const char *szFile) {
+    // A FIFO, device or socket as the list would keep the reader waiting: it cannot be read.
+    struct stat status {};
+    if (stat(szList, &status) == 0 && !S_ISREG(status.st_mode)) {
+        errno = EINVAL;
+        TLIBC_LOG_ERR("Failed to open %s [%m]", szList);
+        return std::nullopt;
+    }
     std::ifstream list(szList);
     if (!list) {
         TLIBC_LOG_ERR("Failed to open %s [%m]", szList);

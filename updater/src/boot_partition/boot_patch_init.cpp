@@ -1,5 +1,5 @@
-// The package decides what changes: an entry is rewritten when its image is in the updater
-// directory. A missing optional image leaves the installed copy as it is.
+// The package decides what changes: an entry is rewritten when its image (a regular file) is in
+// the updater directory. A missing optional image leaves the installed copy as it is.
 #include <cerrno>
 #include <sys/stat.h>
 #include <syslog.h>
@@ -42,11 +42,14 @@ extern "C" int TARNBootInitPatch(int count, PATCHINFO *pEntries) {
     for (int i = 0; i < count; ++i) {
         PATCHINFO &entry = pEntries[i];
         struct stat st {};
-        if (stat(entry.file, &st) == 0) {
+        bool found = stat(entry.file, &st) == 0;
+        if (found && S_ISREG(st.st_mode)) {
             entry.fneedupdate = 1;
             continue;
         }
-        if (errno != ENOENT) {
+        // A FIFO, device or socket under an image's name would stall the copy: it counts as an
+        // image the package lacks.
+        if (!found && errno != ENOENT) {
             syslog(LOG_ERR, "%s(%d): failed to stat file %s", kLabel, __LINE__, entry.file);
             return -1;
         }

@@ -3,7 +3,9 @@
 // running system and the package are the same build, line by line.
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include "boot_patch_steps.h"
 #include "checksum_list.h"
 #include "flash_command.h"
+#include "own_file.h"
 #include "run_settings.h"
 #include "tarnsdk/error.h"
 #include "updater_execute.h"
@@ -21,7 +24,11 @@ namespace updt {
 
 bool collect_checksum_lines(const char *szFile) {
     const char *const argv[] = {"/bin/grep", "-i", szFile, SZ_CHECKSUM_LIST, nullptr};
-    if (run_command_to_file(argv, SZF_NEW_CHECKSUM_LIST, true) != 0) {
+    // A FIFO, device or socket as the package's list would keep the search waiting for ever:
+    // only a regular file is searched.
+    struct stat list {};
+    if (stat(SZ_CHECKSUM_LIST, &list) != 0 || !S_ISREG(list.st_mode) ||
+        run_command_to_file(argv, SZF_NEW_CHECKSUM_LIST, true) != 0) {
         TLIBC_LOG_ERR("Fail to get checksum. [/bin/grep -i %s %s >> %s]", szFile, SZ_CHECKSUM_LIST,
                       SZF_NEW_CHECKSUM_LIST);
         return false;
@@ -41,7 +48,9 @@ bool copy_boot_image(const char *szFile) {
 bool install_new_checksum_list(const char *szFailureFormat) {
     std::string installed = boot_partition_path(SZ_CHECKSUM_LIST);
     const char *const argv[] = {"/bin/cp", "-f", SZF_NEW_CHECKSUM_LIST, installed.c_str(), nullptr};
-    if (UPDTExecuteArgv(argv) != 0) {
+    // Only the list this run collected is installed, never what a link in "/tmp" points at.
+    if (!open_own_file(AT_FDCWD, SZF_NEW_CHECKSUM_LIST, OwnFileMissing::Fail) ||
+        UPDTExecuteArgv(argv) != 0) {
         std::string command = std::string("/bin/cp -f ") + SZF_NEW_CHECKSUM_LIST + " " + installed;
         syslog(LOG_ERR, szFailureFormat, __FILE_NAME__, __LINE__, command.c_str(), -1);
         return false;

@@ -16,6 +16,7 @@
 
 #include "checksum_list_line.h"
 #include "flash_command.h"
+#include "own_file.h"
 #include "tarnsdk/error.h"
 #include "unique_fd.h"
 
@@ -38,11 +39,13 @@ int fail(int code) {
     return code;
 }
 
-/* What the checksum tool would print for a file that has no data to checksum. */
+/* What the checksum tool would print for a file that has no data to checksum. The work file
+ * sits in "/tmp": a link or another user's file there is refused, never written through. */
 bool write_work_file(const std::string &text) {
-    std::ofstream work(SZF_CHECKSUM_WORK, std::ios::trunc);
-    work << text << '\n';
-    return static_cast<bool>(work.flush());
+    UniqueFd work = updt::open_own_file(AT_FDCWD, SZF_CHECKSUM_WORK);
+    std::string line = text + "\n";
+    return work && ftruncate(work.get(), 0) == 0 &&
+           write(work.get(), line.data(), line.size()) == static_cast<ssize_t>(line.size());
 }
 
 int run_checksum_tool(const std::string &path) {
@@ -53,14 +56,17 @@ int run_checksum_tool(const std::string &path) {
 
 /* The work file's first line must start with the line's checksum and size words. */
 int check_work_file(const ChecksumLine &line) {
-    FILE *work = fopen(SZF_CHECKSUM_WORK, "re");
-    if (work == nullptr) {
+    UniqueFd work = updt::open_own_file(AT_FDCWD, SZF_CHECKSUM_WORK, updt::OwnFileMissing::Fail);
+    if (!work) {
         return fail(TLIBC_ERR_OPEN);
     }
+    // Two words of at most 15 characters each lie well within the start of the file.
+    char start[128] = "";
+    ssize_t got = read(work.get(), start, sizeof(start) - 1);
+    start[got > 0 ? got : 0] = '\0';
     char checksum[16] = "";
     char size[16] = "";
-    int words = fscanf(work, "%15s %15s", checksum, size);
-    fclose(work);
+    int words = sscanf(start, "%15s %15s", checksum, size);
     if (words != 2 || line.checksum != checksum || line.size != size) {
         return fail(TARN_CKSUM_MISMATCH);
     }

@@ -16,6 +16,7 @@
 #include "checksum_list.h"
 #include "flash_command.h"
 #include "flash_image_tables.h"
+#include "own_file.h"
 #include "tarnsdk/error.h"
 #include "updater_execute.h"
 
@@ -25,6 +26,7 @@ constexpr const char *kFlashEraser = "/usr/tarn/bin/flash_erase";
 constexpr const char *kFlashWriter = "/usr/tarn/bin/nandwrite";
 constexpr const char *kFlashDumper = "/usr/tarn/bin/nanddump";
 constexpr const char *kImageDir = "/tmp/mtdImage";
+constexpr mode_t kImageDirMode = 0755;
 
 struct RawPartition {
     const char *szPart;
@@ -87,6 +89,17 @@ std::string checksum_of(const std::string &path) {
 bool run_logged(const char *const argv[], const std::string &text) {
     if (UPDTExecuteArgv(argv) != 0) {
         TLIBC_LOG_ERR("Fail to do command [%s]", text.c_str());
+        return false;
+    }
+    return true;
+}
+
+/* The read-back copies go into the work folder in "/tmp": it must be ours and closed to others,
+ * so that nobody can plant a link there for the dump to write through. */
+bool own_image_dir() {
+    if (!updt::open_own_folder(kImageDir, kImageDirMode, updt::OwnFolderSharing::Private)) {
+        TLIBC_LOG_ERR("work folder [%s] is not ours, refused: (%d) %s", kImageDir, errno,
+                      strerror(errno));
         return false;
     }
     return true;
@@ -189,7 +202,7 @@ extern "C" int TARNUbifsVolumeVerifyPatch(void) {
         return -1;
     }
     const char *const mkdir[] = {"/bin/mkdir", "-p", kImageDir, nullptr};
-    bool verified = run_logged(mkdir, std::string("mkdir -p ") + kImageDir);
+    bool verified = run_logged(mkdir, std::string("mkdir -p ") + kImageDir) && own_image_dir();
     for (int i = 0; verified && i < gPatchCount; ++i) {
         const PATCHINFO &entry = gPatchInfo[i];
         if (entry.fneedupdate && has_raw_partition(entry)) {

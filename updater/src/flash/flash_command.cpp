@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "own_file.h"
 #include "unique_fd.h"
 
 namespace {
@@ -101,9 +102,10 @@ int run_flash_command(const char *const argv[], std::string *pOutput) {
 }
 
 int run_command_to_file(const char *const argv[], const char *szOutput, bool fAppend) {
-    UniqueFd output(
-        open(szOutput, O_WRONLY | O_CREAT | O_CLOEXEC | (fAppend ? O_APPEND : O_TRUNC), 0644));
-    if (!output) {
+    // The output files are work files in "/tmp": a link or another user's file there is refused.
+    UniqueFd output = open_own_file(AT_FDCWD, szOutput);
+    if (!output ||
+        (fAppend ? lseek(output.get(), 0, SEEK_END) < 0 : ftruncate(output.get(), 0) != 0)) {
         return kFlashCommandNotRun;
     }
     SpawnActions actions;

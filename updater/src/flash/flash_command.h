@@ -17,8 +17,8 @@ constexpr int kFlashCommandNotRun = -1;
 int run_flash_command(const char *const argv[], std::string *pOutput);
 
 /* Runs argv[0] like run_flash_command with its standard output written to the file szOutput
- * (created with mode 0644; appended to with fAppend, else truncated first). Its exit status, or
- * kFlashCommandNotRun, also when the file cannot be opened. */
+ * (opened as a file of ours, see open_own_file; appended to with fAppend, else emptied first).
+ * Its exit status, or kFlashCommandNotRun, also when the file cannot be opened or is refused. */
 int run_command_to_file(const char *const argv[], const char *szOutput, bool fAppend);
 
 } // namespace updt

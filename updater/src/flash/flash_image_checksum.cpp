@@ -7,8 +7,10 @@
 #include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
+#include <utility>
 
 #include "flash_command.h"
+#include "own_file.h"
 #include "patch_plan.h"
 #include "tarnsdk/error.h"
 #include "unique_fd.h"
@@ -22,6 +24,8 @@ constexpr int kBootLoaderMtd = 0;
 constexpr const char *kTempImage = "/tmp/imgbuff.tmp";
 /* The shell's status for a command that could not be run. */
 constexpr int kStatusNotRun = 127;
+/* The copy tool's status for a copy that failed. */
+constexpr int kStatusCopyFailed = 1;
 
 std::optional<updt::ToolChecksum> checksum_of(const char *szPath) {
     const char *const argv[] = {kChecksumTool, szPath, nullptr};
@@ -36,11 +40,10 @@ std::optional<updt::ToolChecksum> checksum_of(const char *szPath) {
     return sum;
 }
 
-/* Appends 0xFF bytes to the file until it holds cbTarget bytes. */
-bool pad_with_erased_bytes(const char *szPath, uint64_t cbTarget) {
-    tarnsdk::UniqueFd fd(open(szPath, O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
+/* Appends 0xFF bytes to the open file until it holds cbTarget bytes. */
+bool pad_with_erased_bytes(tarnsdk::UniqueFd fd, uint64_t cbTarget) {
     struct stat st {};
-    if (!fd || fstat(fd.get(), &st) != 0) {
+    if (fstat(fd.get(), &st) != 0 || lseek(fd.get(), 0, SEEK_END) < 0) {
         return false;
     }
     char erased[8192];
@@ -96,8 +99,15 @@ int compare_image_checksum(const char *szPartition, const char *szImage, const c
     if (!partition) {
         return -1;
     }
-    // Removing first keeps the copy from following whatever a fixed name in /tmp points to.
+    // Whatever sits under the fixed name in /tmp is removed, and the copy goes into a file this
+    // run created exclusively: nobody else can swap it in the sticky folder, so the copy never
+    // follows a link. A name that cannot be taken fails like the copy itself.
     TempFileRemover remover(szTemp);
+    tarnsdk::UniqueFd temp = open_own_file(AT_FDCWD, szTemp);
+    if (!temp) {
+        TLIBC_LOG_ERR("work file %s is not ours, refused: (%d) %s", szTemp, errno, strerror(errno));
+        return kStatusCopyFailed;
+    }
     const char *const argv[] = {kCopyTool, szImage, szTemp, nullptr};
     int status = run_flash_command(argv, nullptr);
     if (status != 0) {
@@ -105,7 +115,7 @@ int compare_image_checksum(const char *szPartition, const char *szImage, const c
         TLIBC_LOG_ERR("fail to copy Image (%s) to a temp file. WEXITSTATUS()=%d", szImage, status);
         return status;
     }
-    if (!pad_with_erased_bytes(szTemp, partition->cb)) {
+    if (!pad_with_erased_bytes(std::move(temp), partition->cb)) {
         syslog(LOG_ERR, "Fail to get checksum of %s\n", szTemp);
         return 0;
     }

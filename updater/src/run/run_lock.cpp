@@ -20,25 +20,8 @@ namespace {
 
 constexpr mode_t kLockDirMode = 0755;
 
-tarnsdk::UniqueFd open_lock_dir() {
-    if (mkdir(SZD_LOCK_DIR, kLockDirMode) != 0 && errno != EEXIST) {
-        return {};
-    }
-    tarnsdk::UniqueFd dir(open(SZD_LOCK_DIR, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat status {};
-    const auto others_can_swap = [](const struct stat &folder) {
-        return (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (folder.st_mode & S_ISVTX) == 0;
-    };
-    if (dir && (fstat(dir.get(), &status) != 0 ||
-                (status.st_uid != geteuid() && status.st_uid != 0) || others_can_swap(status))) {
-        dir.reset();
-        errno = EPERM;
-    }
-    return dir;
-}
-
 tarnsdk::UniqueFd take_lock() {
-    tarnsdk::UniqueFd dir = open_lock_dir();
+    tarnsdk::UniqueFd dir = open_own_folder(SZD_LOCK_DIR, kLockDirMode, OwnFolderSharing::Sticky);
     if (!dir) {
         syslog(LOG_ERR, "%s:%d cannot use the lock folder %s: (%d) %s", __FILE_NAME__, __LINE__,
                SZD_LOCK_DIR, errno, strerror(errno));

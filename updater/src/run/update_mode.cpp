@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "analysis.h"
@@ -125,15 +126,17 @@ class UpdateRun {
     Next check_boot_loader_script() {
         UPDTSetProgress(UPDT_PHASE_BOOT_MEDIA, 0);
         phase_ = UPDT_PHASE_BOOT_MEDIA;
-        if (access(kBootLoaderScript, F_OK) != 0) {
+        struct stat script {};
+        if (stat(kBootLoaderScript, &script) != 0) {
             TLIBC_LOG_ERR("%s(%d): Skip bootloader update, no %s exists",
                           "TARNRedBootUpdCheckAndApply", __LINE__, kBootLoaderScript);
             return Next::Continue;
         }
         // The script decides itself whether the boot loader needs an update; only a failure
-        // to run it at all stops the run.
+        // to run it at all stops the run. A FIFO, device or socket under its name cannot be run
+        // (the shell would wait on it for ever).
         const char *const argv[] = {"/bin/sh", kBootLoaderScript, nullptr};
-        int status = TLIBCExecv(argv[0], argv, 1);
+        int status = S_ISREG(script.st_mode) ? TLIBCExecv(argv[0], argv, 1) : -1;
         if (status < 0 || status == 127) {
             TLIBC_LOG_ERR("%s(%d):Execute %s Error", "TARNRedBootUpdCheckAndApply", __LINE__,
                           kBootLoaderScript);
