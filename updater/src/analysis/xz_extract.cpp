@@ -2,12 +2,12 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "command_spawn.h"
 #include "progress.h"
 #include "tarnsdk/error.h"
 #include "tarnsdk/exec.h"
@@ -25,17 +25,10 @@ constexpr double kExtractShare = 0.7;
     tarnsdk::UniqueFd target(open(szTarget, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     int status = -1;
     if (target) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, target.get(), STDOUT_FILENO);
-        char *const argv[] = {const_cast<char *>(kXz), const_cast<char *>("-cd"),
-                              const_cast<char *>(szSource), nullptr};
-        pid_t pid = 0;
-        if (posix_spawn(&pid, kXz, &actions, nullptr, argv, environ) == 0) {
-            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-        }
-        posix_spawn_file_actions_destroy(&actions);
+        const char *const argv[] = {kXz, "-cd", szSource, nullptr};
+        pid_t pid = updt::spawn_command(argv, target.get());
+        std::optional<int> waited = pid < 0 ? std::nullopt : updt::wait_command(pid);
+        status = waited.value_or(-1);
     }
     if (status == 0) {
         _exit(0);

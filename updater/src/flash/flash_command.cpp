@@ -2,10 +2,10 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "command_spawn.h"
 #include "own_file.h"
 #include "unique_fd.h"
 
@@ -14,33 +14,6 @@ namespace {
 using tarnsdk::UniqueFd;
 
 constexpr size_t kMaxOutput = 4096;
-
-class SpawnActions {
-  public:
-    SpawnActions() { ok_ = posix_spawn_file_actions_init(&actions_) == 0; }
-    ~SpawnActions() {
-        if (ok_) {
-            posix_spawn_file_actions_destroy(&actions_);
-        }
-    }
-    SpawnActions(const SpawnActions &) = delete;
-    SpawnActions &operator=(const SpawnActions &) = delete;
-
-    /* Standard input from "/dev/null"; with outputFd, standard output into it. */
-    bool prepare(int outputFd) {
-        if (!ok_ || posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY,
-                                                     0) != 0) {
-            return false;
-        }
-        return outputFd < 0 ||
-               posix_spawn_file_actions_adddup2(&actions_, outputFd, STDOUT_FILENO) == 0;
-    }
-    const posix_spawn_file_actions_t *get() const { return &actions_; }
-
-  private:
-    posix_spawn_file_actions_t actions_{};
-    bool ok_ = false;
-};
 
 void collect_output(int fd, std::string *pOutput) {
     char chunk[1024];
@@ -58,15 +31,11 @@ void collect_output(int fd, std::string *pOutput) {
 }
 
 int wait_exit_status(pid_t pid) {
-    int status = 0;
-    pid_t waited;
-    do {
-        waited = waitpid(pid, &status, 0);
-    } while (waited < 0 && errno == EINTR);
-    if (waited < 0 || !WIFEXITED(status)) {
+    std::optional<int> status = updt::wait_command(pid);
+    if (!status || !WIFEXITED(*status)) {
         return updt::kFlashCommandNotRun;
     }
-    return WEXITSTATUS(status);
+    return WEXITSTATUS(*status);
 }
 
 } // namespace
@@ -85,13 +54,8 @@ int run_flash_command(const char *const argv[], std::string *pOutput) {
         writeEnd.reset(fds[1]);
         pOutput->clear();
     }
-    SpawnActions actions;
-    if (!actions.prepare(writeEnd.get())) {
-        return kFlashCommandNotRun;
-    }
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], actions.get(), nullptr, const_cast<char *const *>(argv),
-                    environ) != 0) {
+    pid_t pid = spawn_command(argv, writeEnd.get());
+    if (pid < 0) {
         return kFlashCommandNotRun;
     }
     if (pOutput != nullptr) {
@@ -108,13 +72,8 @@ int run_command_to_file(const char *const argv[], const char *szOutput, bool fAp
         (fAppend ? lseek(output.get(), 0, SEEK_END) < 0 : ftruncate(output.get(), 0) != 0)) {
         return kFlashCommandNotRun;
     }
-    SpawnActions actions;
-    if (!actions.prepare(output.get())) {
-        return kFlashCommandNotRun;
-    }
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], actions.get(), nullptr, const_cast<char *const *>(argv),
-                    environ) != 0) {
+    pid_t pid = spawn_command(argv, output.get());
+    if (pid < 0) {
         return kFlashCommandNotRun;
     }
     return wait_exit_status(pid);

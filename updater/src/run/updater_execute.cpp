@@ -1,12 +1,11 @@
 #include "updater_execute.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <syslog.h>
 #include <unistd.h>
+
+#include "command_spawn.h"
 
 /* Both entry points report under one label, as callers of either expect. */
 #define UPDT_LOG_EXEC_FAILURE(cmd, ret)                                                            \
@@ -18,51 +17,22 @@ namespace {
 constexpr int kNotStarted = -1;
 constexpr int kSignalStatusBase = 128; // the shell's convention for "ended by signal N"
 
-/* File actions of the child: standard input from /dev/null, all else inherited. */
-class ChildFileActions {
-  public:
-    ChildFileActions() {
-        ok_ = posix_spawn_file_actions_init(&actions_) == 0 &&
-              posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0) ==
-                  0;
-    }
-    ~ChildFileActions() { posix_spawn_file_actions_destroy(&actions_); }
-    ChildFileActions(const ChildFileActions &) = delete;
-    ChildFileActions &operator=(const ChildFileActions &) = delete;
-
-    bool ok() const { return ok_; }
-    const posix_spawn_file_actions_t *get() const { return &actions_; }
-
-  private:
-    posix_spawn_file_actions_t actions_{};
-    bool ok_ = false;
-};
-
 /* The child's status as one number: its exit status, 128 plus the signal that ended it, or
  * kNotStarted when it could not be started or waited for. */
 int spawn_and_wait(const char *const argv[]) {
-    ChildFileActions actions;
-    if (!actions.ok()) {
+    pid_t pid = updt::spawn_command(argv, -1);
+    if (pid < 0) {
         return kNotStarted;
     }
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], actions.get(), nullptr, const_cast<char *const *>(argv),
-                    environ) != 0) {
+    std::optional<int> status = updt::wait_command(pid);
+    if (!status) {
         return kNotStarted;
     }
-    int status = 0;
-    pid_t waited;
-    do {
-        waited = waitpid(pid, &status, 0);
-    } while (waited < 0 && errno == EINTR);
-    if (waited < 0) {
-        return kNotStarted;
+    if (WIFEXITED(*status)) {
+        return WEXITSTATUS(*status);
     }
-    if (WIFEXITED(status)) {
-        return WEXITSTATUS(status);
-    }
-    if (WIFSIGNALED(status)) {
-        return kSignalStatusBase + WTERMSIG(status);
+    if (WIFSIGNALED(*status)) {
+        return kSignalStatusBase + WTERMSIG(*status);
     }
     return kNotStarted;
 }
