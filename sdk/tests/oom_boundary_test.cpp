@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "tarnsdk/crypt.h"
 #include "tarnsdk/error.h"
 #include "tarnsdk/event.h"
 #include "tarnsdk/file.h"
@@ -265,6 +266,11 @@ const BoundaryCase kCases[] = {
          return TLIBCFileAddSection(f.sections.c_str(), "third_section_name", f.hash, nullptr);
      }},
     {"SzListOr", 0, [](Fixture &f) { return pointer_result(TLIBCSzListOr(&f.list, f.other, 0)); }},
+    {"CryptSzEncrypt", 0,
+     [](Fixture &) {
+         char stored[64];
+         return pointer_result(TLIBCryptSzEncrypt("a clear text password", stored, sizeof(stored)));
+     }},
     {"PluginInit", 0,
      [](Fixture &) {
          PTLIBPLUGIN plugin = TLIBCPluginInit("a_plugin_with_a_long_name");
