@@ -84,7 +84,7 @@ bool replace_through_named_temp(const char *szTemp, const char *szTarget,
                                 std::string_view contents);
 
 /* Forces a directory entry change (rename, creation) of the path to disk; best effort. */
-void sync_parent_directory(const std::string &path);
+void sync_parent_directory(const std::string &path) noexcept;
 
 /* Drops every line of an opened rewrite that the predicate selects and copies the others.
  * Returns the number dropped after committing; 0 with code 0x2000 and the target untouched when

@@ -121,8 +121,9 @@ extern "C" char *TLIBCryptSzEncrypt(const char *szClear, char *szOut, size_t cbO
         TLIBC_ERR_SET(TLIBC_ERR_OUT_OF_MEMORY);
         return nullptr;
     }
-    TARNBufCrypt(reinterpret_cast<const unsigned char *>(szClear), cipher.get(), length);
-    const bool encoded = encode(cipher.get(), length, false, szOut, cbOut) >= 0;
+    const bool encoded =
+        TARNBufCrypt(reinterpret_cast<const unsigned char *>(szClear), cipher.get(), length) == 0 &&
+        encode(cipher.get(), length, false, szOut, cbOut) >= 0;
     // The cipher output is as secret as the clear text.
     explicit_bzero(cipher.get(), length + 1);
     return encoded ? szOut : nullptr;

@@ -23,17 +23,22 @@ struct Rotors {
 constexpr char kDefaultKey[] = "tN4v0R8eLq2K";
 static_assert(sizeof(kDefaultKey) == TARN_CRYPT_KEY_LENGTH + 1, "12-character key");
 
-/* The configured key, read once per process. */
+/* The configured key, read once per process; null (code 0x0200) when memory ran out while
+ * reading it, which is not remembered: the built-in key must not stand in for a configured
+ * one that could not be read. */
 const char *cipher_key() {
     static char szKey[TARN_CRYPT_KEY_LENGTH + 1] = "";
     static bool read = false;
     if (!read) {
-        read = true;
         char szValue[TARN_CRYPT_KEY_LENGTH + 2] = "";
         const int found = TLIBCFileGetKeyValue("/etc/tarninfo.conf", TARN_CRYPT_KEY_SETTING,
                                                szValue, sizeof(szValue), 0);
+        if (found < 0 && TLIBCErrGet() == TLIBC_ERR_OUT_OF_MEMORY) {
+            return nullptr;
+        }
         const bool usable = found > 0 && std::strlen(szValue) == TARN_CRYPT_KEY_LENGTH;
         std::memcpy(szKey, usable ? szValue : kDefaultKey, TARN_CRYPT_KEY_LENGTH);
+        read = true;
     }
     return szKey;
 }
@@ -91,7 +96,11 @@ extern "C" int TARNBufCrypt(const unsigned char *pIn, unsigned char *pOut, size_
         TLIBC_ERR_SET(TLIBC_ERR_BAD_PARAMETER);
         return -1;
     }
-    const Rotors rotors = derive_rotors(cipher_key());
+    const char *szKey = cipher_key();
+    if (szKey == nullptr) {
+        return -1;
+    }
+    const Rotors rotors = derive_rotors(szKey);
     uint8_t c1 = 0;
     uint8_t c2 = 0;
     for (size_t i = 0; i < cb; ++i) {
@@ -116,8 +125,10 @@ extern "C" int TARNStrCrypt(const char *szIn, char *szOut, size_t cbOut) {
         TLIBC_ERR_SET(TLIBC_ERR_BUFFER_SMALL);
         return -1;
     }
-    TARNBufCrypt(reinterpret_cast<const unsigned char *>(szIn),
-                 reinterpret_cast<unsigned char *>(szOut), length);
+    if (TARNBufCrypt(reinterpret_cast<const unsigned char *>(szIn),
+                     reinterpret_cast<unsigned char *>(szOut), length) != 0) {
+        return -1;
+    }
     szOut[length] = '\0';
     return 0;
 }

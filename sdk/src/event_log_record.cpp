@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "str_nothrow.h"
 #include "tarnsdk/event.h"
 
 namespace {
@@ -38,33 +39,35 @@ extern "C" void TARNLogRecordConvert(FILE *pOut, const unsigned char *pBody, siz
     if (pOut == nullptr || pBody == nullptr || cb < kHeaderSize) {
         return;
     }
-    // The six texts follow the header back to back; none may run past the body.
-    std::string texts[kTexts];
-    size_t offset = kHeaderSize;
-    for (int i = 0; i < kTexts; ++i) {
-        const size_t length = read16(pBody + kTextLengthOffsets[i]);
-        if (length > cb - offset) {
+    tarnsdk::no_throw([&] {
+        // The six texts follow the header back to back; none may run past the body.
+        std::string texts[kTexts];
+        size_t offset = kHeaderSize;
+        for (int i = 0; i < kTexts; ++i) {
+            const size_t length = read16(pBody + kTextLengthOffsets[i]);
+            if (length > cb - offset) {
+                return;
+            }
+            texts[i].assign(reinterpret_cast<const char *>(pBody + offset), length);
+            // A line break or tab inside a name would forge a line or a field of the text log.
+            for (char &c : texts[i]) {
+                c = c == '\n' || c == '\r' || c == '\t' ? ' ' : c;
+            }
+            offset += length;
+        }
+        std::unique_ptr<char, FreeText> message(
+            TARNEventTextGet(read32(pBody + 10), "enu", texts[2].c_str(), texts[3].c_str(),
+                             texts[4].c_str(), texts[5].c_str()));
+        if (!message || message.get()[0] == '\0') {
             return;
         }
-        texts[i].assign(reinterpret_cast<const char *>(pBody + offset), length);
-        // A line break or tab inside a name would forge a line or a field of the text log.
-        for (char &c : texts[i]) {
-            c = c == '\n' || c == '\r' || c == '\t' ? ' ' : c;
+        const time_t when = static_cast<time_t>(read32(pBody + 2));
+        struct tm local {};
+        char szTime[32] = "";
+        if (localtime_r(&when, &local) != nullptr) {
+            std::strftime(szTime, sizeof(szTime), "%Y/%m/%d %H:%M:%S", &local);
         }
-        offset += length;
-    }
-    std::unique_ptr<char, FreeText> message(TARNEventTextGet(read32(pBody + 10), "enu",
-                                                             texts[2].c_str(), texts[3].c_str(),
-                                                             texts[4].c_str(), texts[5].c_str()));
-    if (!message || message.get()[0] == '\0') {
-        return;
-    }
-    const time_t when = static_cast<time_t>(read32(pBody + 2));
-    struct tm local {};
-    char szTime[32] = "";
-    if (localtime_r(&when, &local) != nullptr) {
-        std::strftime(szTime, sizeof(szTime), "%Y/%m/%d %H:%M:%S", &local);
-    }
-    std::fprintf(pOut, "%s\t%s\t%s:\t%s\n", level_word(read16(pBody)), szTime, texts[1].c_str(),
-                 message.get());
+        std::fprintf(pOut, "%s\t%s\t%s:\t%s\n", level_word(read16(pBody)), szTime, texts[1].c_str(),
+                     message.get());
+    });
 }

@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <set>
 #include <string>
 #include <syslog.h>
@@ -24,19 +26,19 @@ struct Catalogue {
     std::set<std::string> groupsRead;
 };
 
+/* The process's catalogue cache, made on first use. A failed attempt is not remembered, so
+ * that a moment without memory does not silence the events for good. */
 Catalogue *catalogue() {
-    static Catalogue *pCatalogue = [] {
-        auto *pNew = new (std::nothrow) Catalogue;
-        if (pNew != nullptr) {
-            pNew->entries.reset(TLIBCSzHashAlloc(kCacheSize));
-        }
-        if (pNew == nullptr || !pNew->entries) {
+    static Catalogue *pCatalogue = nullptr;
+    if (pCatalogue == nullptr) {
+        auto pNew = std::make_unique<Catalogue>();
+        pNew->entries.reset(TLIBCSzHashAlloc(kCacheSize));
+        if (!pNew->entries) {
             syslog(LOG_ERR, "malloc event hash failed");
-            delete pNew;
-            return static_cast<Catalogue *>(nullptr);
+            return nullptr;
         }
-        return pNew;
-    }();
+        pCatalogue = pNew.release();
+    }
     return pCatalogue;
 }
 
@@ -51,31 +53,47 @@ enum class Group { Read, Missing };
 /* Reads a group into the cache once; a group that is not in the catalogue is logged once. */
 Group load_group(Catalogue &cat, const std::string &lang, const std::string &section) {
     const std::string file = TARN_EVENT_TEXTS_DIR + lang + "/events";
-    if (!cat.groupsRead.insert(lang + "/" + section).second) {
+    const std::string groupKey = lang + "/" + section;
+    if (cat.groupsRead.count(groupKey) > 0) {
         return Group::Read;
     }
     // Entries are read into a hash of their own and then stored under language-qualified keys.
     tarnsdk::SzHashOwner group(TLIBCSzHashAlloc(kCacheSize));
-    PTLIBSZHASH pGroup = group.release();
-    const int read = pGroup != nullptr && file.size() <= kMaxCataloguePath
-                         ? TLIBCFileGetSection(file.c_str(), section.c_str(), &pGroup)
-                         : -1;
-    group.reset(pGroup);
+    if (!group) {
+        throw std::bad_alloc();
+    }
+    int read = -1;
+    if (file.size() <= kMaxCataloguePath) {
+        PTLIBSZHASH pGroup = group.release();
+        read = TLIBCFileGetSection(file.c_str(), section.c_str(), &pGroup);
+        group.reset(pGroup);
+        if (read < 0) {
+            // Only a group that is really not there is remembered as read.
+            tarnsdk::rethrow_out_of_memory();
+        }
+    }
     if (read <= 0) {
+        cat.groupsRead.insert(groupKey);
         syslog(LOG_ERR, "section %s not found in %s", section.c_str(), file.c_str());
         return Group::Missing;
     }
     tarnsdk::SzListOwner keys(TLIBCSzListAlloc(0));
     if (keys.get() == nullptr || TLIBCSzHashEnumKey(group.get(), keys.address()) < 0) {
+        tarnsdk::rethrow_out_of_memory();
         return Group::Missing;
     }
     for (uint32_t i = 0; i < keys.get()->nItem; ++i) {
         const char *szKey = TLIBCSzListGet(keys.get(), static_cast<int>(i));
         const std::string key = lang + "/" + szKey;
         PTLIBSZHASH pEntries = cat.entries.release();
-        TLIBCSzHashSetValue(&pEntries, key.c_str(), TLIBCSzHashGetValue(group.get(), szKey));
+        const int stored =
+            TLIBCSzHashSetValue(&pEntries, key.c_str(), TLIBCSzHashGetValue(group.get(), szKey));
         cat.entries.reset(pEntries);
+        if (stored < 0) {
+            tarnsdk::rethrow_out_of_memory();
+        }
     }
+    cat.groupsRead.insert(groupKey);
     return Group::Read;
 }
 

@@ -11,17 +11,10 @@
 
 #include "arg_check.h"
 #include "file_line_match.h"
+#include "str_nothrow.h"
 #include "tarnsdk/file.h"
+#include "unique_dir.h"
 #include "unique_fd.h"
-
-namespace {
-
-struct DirCloser {
-    void operator()(DIR *dir) const { closedir(dir); }
-};
-using UniqueDir = std::unique_ptr<DIR, DirCloser>;
-
-} // namespace
 
 extern "C" {
 
@@ -50,39 +43,41 @@ int TLIBCFileEnumDir(const char *szDir, const char *szPattern, PTLIBSZLIST *ppLi
         TLIBC_ARG_INVALID(0 <= flags, flags)) {
         return -1;
     }
-    UniqueDir dir(opendir(szDir));
-    if (!dir) {
-        TLIBC_ERR_SET(TLIBC_ERR_OPEN);
-        return -1;
-    }
-    if ((flags & (TLIBC_MATCH_DIR | TLIBC_MATCH_FILE)) == 0) {
-        flags |= TLIBC_MATCH_DIR | TLIBC_MATCH_FILE;
-    }
-    std::unique_ptr<tarnsdk::LineMatcher> matcher;
-    if (szPattern != nullptr) {
-        matcher = std::make_unique<tarnsdk::LineMatcher>(szPattern, flags);
-    }
-    std::string path;
-    while (const struct dirent *entry = readdir(dir.get())) {
-        const char *name = entry->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) {
-            continue;
-        }
-        path.assign(szDir).append("/").append(name);
-        struct stat status {};
-        if (stat(path.c_str(), &status) != 0) {
-            continue;
-        }
-        bool kept = (S_ISDIR(status.st_mode) && (flags & TLIBC_MATCH_DIR) != 0) ||
-                    (S_ISREG(status.st_mode) && (flags & TLIBC_MATCH_FILE) != 0);
-        if (!kept || (matcher && !matcher->matches(name))) {
-            continue;
-        }
-        if (TLIBCSzListPush(ppList, name) < 0) {
+    return tarnsdk::no_throw(-1, [&] {
+        tarnsdk::UniqueDir dir(opendir(szDir));
+        if (!dir) {
+            TLIBC_ERR_SET(TLIBC_ERR_OPEN);
             return -1;
         }
-    }
-    return static_cast<int>((*ppList)->nItem);
+        if ((flags & (TLIBC_MATCH_DIR | TLIBC_MATCH_FILE)) == 0) {
+            flags |= TLIBC_MATCH_DIR | TLIBC_MATCH_FILE;
+        }
+        std::unique_ptr<tarnsdk::LineMatcher> matcher;
+        if (szPattern != nullptr) {
+            matcher = std::make_unique<tarnsdk::LineMatcher>(szPattern, flags);
+        }
+        std::string path;
+        while (const struct dirent *entry = readdir(dir.get())) {
+            const char *name = entry->d_name;
+            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) {
+                continue;
+            }
+            path.assign(szDir).append("/").append(name);
+            struct stat status {};
+            if (stat(path.c_str(), &status) != 0) {
+                continue;
+            }
+            bool kept = (S_ISDIR(status.st_mode) && (flags & TLIBC_MATCH_DIR) != 0) ||
+                        (S_ISREG(status.st_mode) && (flags & TLIBC_MATCH_FILE) != 0);
+            if (!kept || (matcher && !matcher->matches(name))) {
+                continue;
+            }
+            if (TLIBCSzListPush(ppList, name) < 0) {
+                return -1;
+            }
+        }
+        return static_cast<int>((*ppList)->nItem);
+    });
 }
 
 int TLIBCFileTouch(const char *szPath) {

@@ -8,6 +8,7 @@
 #include "file_line_reader.h"
 #include "file_line_rules.h"
 #include "file_stream.h"
+#include "str_nothrow.h"
 #include "tarnsdk/file.h"
 
 extern "C" {
@@ -20,41 +21,43 @@ int TLIBCFileGetKeyValue(const char *szFile, const char *szKey, char *szValue, i
         TLIBC_ARG_INVALID(((void *)0) != szValue || 0 == cbValue, cbValue)) {
         return -1;
     }
-    tarnsdk::UniqueFile file(std::fopen(szFile, "re"));
-    if (!file) {
-        TLIBC_ERR_SET(TLIBC_ERR_OPEN);
-        return -1;
-    }
-    tarnsdk::LineParser parser;
-    std::string found;
-    // Lines without a value do not count; the first (or with 0x1 the last) value wins.
-    const tarnsdk::LineSearch search = tarnsdk::find_line(
-        file.get(), (flags & TLIBC_KEY_LAST) != 0,
-        [&](std::string_view line, std::string *pKept) {
-            if (!parser.parse(line) || !parser.has_value() || parser.key() != szKey) {
-                return false;
-            }
-            pKept->assign(parser.value());
-            return true;
-        },
-        &found);
-    if (search == tarnsdk::LineSearch::ReadFailed) {
-        TLIBC_ERR_SET(TLIBC_ERR_READ);
-        return -1;
-    }
-    if (search == tarnsdk::LineSearch::NotFound) {
-        TLIBC_ERR_SET(TLIBC_ERR_NOT_FOUND);
-        return 0;
-    }
-    const int needed = static_cast<int>(found.size()) + 1;
-    if (szValue != nullptr) {
-        if (needed > cbValue) {
-            TLIBC_ERR_SET(TLIBC_ERR_BUFFER_SMALL);
+    return tarnsdk::no_throw(-1, [&] {
+        tarnsdk::UniqueFile file(std::fopen(szFile, "re"));
+        if (!file) {
+            TLIBC_ERR_SET(TLIBC_ERR_OPEN);
             return -1;
         }
-        std::memcpy(szValue, found.c_str(), found.size() + 1);
-    }
-    return needed;
+        tarnsdk::LineParser parser;
+        std::string found;
+        // Lines without a value do not count; the first (or with 0x1 the last) value wins.
+        const tarnsdk::LineSearch search = tarnsdk::find_line(
+            file.get(), (flags & TLIBC_KEY_LAST) != 0,
+            [&](std::string_view line, std::string *pKept) {
+                if (!parser.parse(line) || !parser.has_value() || parser.key() != szKey) {
+                    return false;
+                }
+                pKept->assign(parser.value());
+                return true;
+            },
+            &found);
+        if (search == tarnsdk::LineSearch::ReadFailed) {
+            TLIBC_ERR_SET(TLIBC_ERR_READ);
+            return -1;
+        }
+        if (search == tarnsdk::LineSearch::NotFound) {
+            TLIBC_ERR_SET(TLIBC_ERR_NOT_FOUND);
+            return 0;
+        }
+        const int needed = static_cast<int>(found.size()) + 1;
+        if (szValue != nullptr) {
+            if (needed > cbValue) {
+                TLIBC_ERR_SET(TLIBC_ERR_BUFFER_SMALL);
+                return -1;
+            }
+            std::memcpy(szValue, found.c_str(), found.size() + 1);
+        }
+        return needed;
+    });
 }
 
 int TLIBCFileCheckKeyValue(const char *szFile, const char *szKey, const char *szWord,

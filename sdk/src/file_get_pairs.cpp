@@ -7,6 +7,7 @@
 #include "file_line_reader.h"
 #include "file_line_rules.h"
 #include "file_stream.h"
+#include "str_nothrow.h"
 #include "szlist_block.h"
 #include "tarnsdk/file.h"
 #include "tarnsdk/str.h"
@@ -54,57 +55,60 @@ int TLIBCFileGetKeys(const char *szFile, const TLIBSZLIST *pWanted, PTLIBSZHASH 
     if (!ensure_hash(ppHash)) {
         return -1;
     }
-    // The wanted keys still missing; found ones are crossed off so reading can stop early.
-    tarnsdk::SzListOwner pending(TLIBCSzListAlloc(0));
-    if (pWanted != nullptr) {
-        if (pending.get() == nullptr || TLIBCSzListOr(pending.address(), pWanted, 0) == nullptr) {
-            syslog(LOG_ERR, "%s:%d TLIBCSzListOr() failed!! tarnerr=[0x%04X]", __FILE_NAME__,
-                   __LINE__, TLIBCErrGet());
+    return tarnsdk::no_throw(-1, [&] {
+        // The wanted keys still missing; found ones are crossed off so reading can stop early.
+        tarnsdk::SzListOwner pending(TLIBCSzListAlloc(0));
+        if (pWanted != nullptr) {
+            if (pending.get() == nullptr ||
+                TLIBCSzListOr(pending.address(), pWanted, 0) == nullptr) {
+                syslog(LOG_ERR, "%s:%d TLIBCSzListOr() failed!! tarnerr=[0x%04X]", __FILE_NAME__,
+                       __LINE__, TLIBCErrGet());
+                return -1;
+            }
+            if (pending.get()->nItem == 0) {
+                return static_cast<int>((*ppHash)->nItems);
+            }
+        }
+        tarnsdk::UniqueFile file(std::fopen(szFile, "re"));
+        if (!file) {
+            TLIBC_ERR_SET(TLIBC_ERR_OPEN);
             return -1;
         }
-        if (pending.get()->nItem == 0) {
-            return static_cast<int>((*ppHash)->nItems);
-        }
-    }
-    tarnsdk::UniqueFile file(std::fopen(szFile, "re"));
-    if (!file) {
-        TLIBC_ERR_SET(TLIBC_ERR_OPEN);
-        return -1;
-    }
-    tarnsdk::LineReader reader(file.get());
-    std::string line;
-    while (reader.next()) {
-        if (tarnsdk::is_comment_line(reader.text())) {
-            continue;
-        }
-        line.assign(reader.text());
-        std::string_view key;
-        std::string_view value;
-        if (!split_at_separator(line, szSep, key, value)) {
-            continue;
-        }
-        int wantedIndex = -1;
-        if (pWanted != nullptr) {
-            wantedIndex = TLIBCSzListFind(pending.get(), key.data());
-            if (wantedIndex < 0) {
+        tarnsdk::LineReader reader(file.get());
+        std::string line;
+        while (reader.next()) {
+            if (tarnsdk::is_comment_line(reader.text())) {
                 continue;
             }
-        }
-        if (TLIBCSzHashSetValue(ppHash, key.data(), value.data()) < 0) {
-            return -1;
-        }
-        if (pWanted != nullptr) {
-            TLIBCSzListRemove(pending.get(), wantedIndex);
-            if (pending.get()->nItem == 0) {
-                break;
+            line.assign(reader.text());
+            std::string_view key;
+            std::string_view value;
+            if (!split_at_separator(line, szSep, key, value)) {
+                continue;
+            }
+            int wantedIndex = -1;
+            if (pWanted != nullptr) {
+                wantedIndex = TLIBCSzListFind(pending.get(), key.data());
+                if (wantedIndex < 0) {
+                    continue;
+                }
+            }
+            if (TLIBCSzHashSetValue(ppHash, key.data(), value.data()) < 0) {
+                return -1;
+            }
+            if (pWanted != nullptr) {
+                TLIBCSzListRemove(pending.get(), wantedIndex);
+                if (pending.get()->nItem == 0) {
+                    break;
+                }
             }
         }
-    }
-    if (reader.failed()) {
-        TLIBC_ERR_SET(TLIBC_ERR_READ);
-        return -1;
-    }
-    return static_cast<int>((*ppHash)->nItems);
+        if (reader.failed()) {
+            TLIBC_ERR_SET(TLIBC_ERR_READ);
+            return -1;
+        }
+        return static_cast<int>((*ppHash)->nItems);
+    });
 }
 
 int TLIBCFileGetPair(const char *szFile, PTLIBSZHASH *ppHash) {

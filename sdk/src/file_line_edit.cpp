@@ -10,6 +10,7 @@
 #include "file_line_match.h"
 #include "file_rewrite.h"
 #include "file_write_all.h"
+#include "str_nothrow.h"
 #include "tarnsdk/file.h"
 #include "unique_fd.h"
 
@@ -91,51 +92,53 @@ int TLIBCFileAddLine(const char *szFile, const char *szPattern, const char *szLi
         TLIBC_ARG_INVALID(((void *)0) != szLine, szLine) || TLIBC_ARG_INVALID(0 <= flags, flags)) {
         return -1;
     }
-    const bool after = (flags & TLIBC_MATCH_INSERT_AFTER) != 0;
-    if (szPattern == nullptr && after) {
-        return append_line_in_place(szFile, szLine);
-    }
-    tarnsdk::FileRewrite rewrite(TLIBC_ERR_READ);
-    switch (rewrite.open(szFile)) {
-    case tarnsdk::RewriteStart::Ready:
-        break;
-    case tarnsdk::RewriteStart::Missing:
-        return tarnsdk::create_file(szFile, as_line(szLine)) ? 1 : -1;
-    case tarnsdk::RewriteStart::Failed:
-        return -1;
-    }
-    size_t position = 0; // without a pattern: in front of the first line
-    if (szPattern != nullptr) {
-        if (!find_matching_line(rewrite, szPattern, flags, position)) {
+    return tarnsdk::no_throw(-1, [&] {
+        const bool after = (flags & TLIBC_MATCH_INSERT_AFTER) != 0;
+        if (szPattern == nullptr && after) {
+            return append_line_in_place(szFile, szLine);
+        }
+        tarnsdk::FileRewrite rewrite(TLIBC_ERR_READ);
+        switch (rewrite.open(szFile)) {
+        case tarnsdk::RewriteStart::Ready:
+            break;
+        case tarnsdk::RewriteStart::Missing:
+            return tarnsdk::create_file(szFile, as_line(szLine)) ? 1 : -1;
+        case tarnsdk::RewriteStart::Failed:
             return -1;
         }
-        if (position == kNoLine) {
-            TLIBC_ERR_SET(TLIBC_ERR_NOT_FOUND);
-            return 0;
-        }
-    }
-    bool inserted = false;
-    for (size_t line = 0; rewrite.next_line(); ++line) {
-        if (line == position && !after) {
-            inserted = true;
-            if (!rewrite.write_line(szLine)) {
+        size_t position = 0; // without a pattern: in front of the first line
+        if (szPattern != nullptr) {
+            if (!find_matching_line(rewrite, szPattern, flags, position)) {
                 return -1;
             }
+            if (position == kNoLine) {
+                TLIBC_ERR_SET(TLIBC_ERR_NOT_FOUND);
+                return 0;
+            }
         }
-        if (!rewrite.copy_line()) {
+        bool inserted = false;
+        for (size_t line = 0; rewrite.next_line(); ++line) {
+            if (line == position && !after) {
+                inserted = true;
+                if (!rewrite.write_line(szLine)) {
+                    return -1;
+                }
+            }
+            if (!rewrite.copy_line()) {
+                return -1;
+            }
+            if (line == position && after) {
+                inserted = true;
+                if (!rewrite.write_line(szLine)) {
+                    return -1;
+                }
+            }
+        }
+        if (!rewrite.read_to_end() || (!inserted && !rewrite.write_line(szLine))) {
             return -1;
         }
-        if (line == position && after) {
-            inserted = true;
-            if (!rewrite.write_line(szLine)) {
-                return -1;
-            }
-        }
-    }
-    if (!rewrite.read_to_end() || (!inserted && !rewrite.write_line(szLine))) {
-        return -1;
-    }
-    return rewrite.commit() ? 1 : -1;
+        return rewrite.commit() ? 1 : -1;
+    });
 }
 
 int TLIBCFileSetLine(const char *szFile, const char *szPattern, const char *szLine, int flags) {
@@ -144,37 +147,39 @@ int TLIBCFileSetLine(const char *szFile, const char *szPattern, const char *szLi
         TLIBC_ARG_INVALID(0 <= flags, flags)) {
         return -1;
     }
-    tarnsdk::FileRewrite rewrite(TLIBC_ERR_READ);
-    switch (rewrite.open(szFile)) {
-    case tarnsdk::RewriteStart::Ready:
-        break;
-    case tarnsdk::RewriteStart::Missing:
-        return tarnsdk::create_file(szFile, szLine != nullptr ? as_line(szLine) : std::string())
-                   ? 1
-                   : -1;
-    case tarnsdk::RewriteStart::Failed:
-        return -1;
-    }
-    size_t position = kNoLine;
-    if (!find_matching_line(rewrite, szPattern, flags, position)) {
-        return -1;
-    }
-    if (position == kNoLine) {
-        TLIBC_ERR_SET(TLIBC_ERR_NOT_FOUND);
-        return 0;
-    }
-    for (size_t line = 0; rewrite.next_line(); ++line) {
-        bool ok = line != position    ? rewrite.copy_line()
-                  : szLine != nullptr ? rewrite.write_line(szLine)
-                                      : true;
-        if (!ok) {
+    return tarnsdk::no_throw(-1, [&] {
+        tarnsdk::FileRewrite rewrite(TLIBC_ERR_READ);
+        switch (rewrite.open(szFile)) {
+        case tarnsdk::RewriteStart::Ready:
+            break;
+        case tarnsdk::RewriteStart::Missing:
+            return tarnsdk::create_file(szFile, szLine != nullptr ? as_line(szLine) : std::string())
+                       ? 1
+                       : -1;
+        case tarnsdk::RewriteStart::Failed:
             return -1;
         }
-    }
-    if (!rewrite.read_to_end()) {
-        return -1;
-    }
-    return rewrite.commit() ? 1 : -1;
+        size_t position = kNoLine;
+        if (!find_matching_line(rewrite, szPattern, flags, position)) {
+            return -1;
+        }
+        if (position == kNoLine) {
+            TLIBC_ERR_SET(TLIBC_ERR_NOT_FOUND);
+            return 0;
+        }
+        for (size_t line = 0; rewrite.next_line(); ++line) {
+            bool ok = line != position    ? rewrite.copy_line()
+                      : szLine != nullptr ? rewrite.write_line(szLine)
+                                          : true;
+            if (!ok) {
+                return -1;
+            }
+        }
+        if (!rewrite.read_to_end()) {
+            return -1;
+        }
+        return rewrite.commit() ? 1 : -1;
+    });
 }
 
 int TLIBCFileRemoveLine(const char *szFile, const char *szPattern) {
@@ -182,14 +187,16 @@ int TLIBCFileRemoveLine(const char *szFile, const char *szPattern) {
         TLIBC_ARG_INVALID(((void *)0) != szPattern, szPattern)) {
         return -1;
     }
-    tarnsdk::FileRewrite rewrite(TLIBC_ERR_READ);
-    if (!rewrite.open_existing(szFile)) {
-        return -1;
-    }
-    // Every line that holds the pattern (substring rule, comments excepted) goes.
-    const tarnsdk::LineMatcher matcher(szPattern, 0);
-    return tarnsdk::drop_lines(rewrite,
-                               [&](std::string_view line) { return matcher.matches(line); });
+    return tarnsdk::no_throw(-1, [&] {
+        tarnsdk::FileRewrite rewrite(TLIBC_ERR_READ);
+        if (!rewrite.open_existing(szFile)) {
+            return -1;
+        }
+        // Every line that holds the pattern (substring rule, comments excepted) goes.
+        const tarnsdk::LineMatcher matcher(szPattern, 0);
+        return tarnsdk::drop_lines(rewrite,
+                                   [&](std::string_view line) { return matcher.matches(line); });
+    });
 }
 
 } // extern "C"

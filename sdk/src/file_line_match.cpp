@@ -3,6 +3,7 @@
 
 #include "arg_check.h"
 #include "file_line_rules.h"
+#include "str_nothrow.h"
 #include "tarnsdk/file.h"
 #include "tarnsdk/str.h"
 
@@ -20,7 +21,11 @@ bool utf8_upper(std::string_view text, std::string &out) {
         out.resize(static_cast<size_t>(length) + 1);
         length = TLIBCUnicodeUTF8StrUpper(source.c_str(), out.data(), static_cast<int>(out.size()));
     }
-    if (length < 0 || length >= static_cast<int>(out.size())) {
+    if (length < 0) {
+        rethrow_out_of_memory(); // not a text that cannot be converted
+        return false;
+    }
+    if (length >= static_cast<int>(out.size())) {
         return false;
     }
     out.resize(static_cast<size_t>(length));
@@ -64,5 +69,6 @@ extern "C" int TLIBCFileLineMatch(const char *szLine, const char *szPattern, int
         TLIBC_ARG_INVALID(0 <= flags, flags)) {
         return -1;
     }
-    return tarnsdk::LineMatcher(szPattern, flags).matches(szLine) ? 1 : 0;
+    return tarnsdk::no_throw(
+        -1, [&] { return tarnsdk::LineMatcher(szPattern, flags).matches(szLine) ? 1 : 0; });
 }

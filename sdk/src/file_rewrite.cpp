@@ -2,6 +2,7 @@
 #include "file_rewrite.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -74,10 +75,18 @@ bool fill_and_replace(TempFile &temp, std::string_view contents, const struct st
 
 } // namespace
 
-void sync_parent_directory(const std::string &path) {
-    size_t slash = path.find_last_of('/');
-    std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    UniqueFd fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+void sync_parent_directory(const std::string &path) noexcept {
+    // Runs after the rename, so it must not fail for want of memory: the directory name is cut
+    // out in a fixed buffer (a longer path only goes without the directory sync).
+    char directory[PATH_MAX] = ".";
+    if (size_t slash = path.find_last_of('/'); slash != std::string::npos) {
+        if (slash + 1 >= sizeof(directory)) {
+            return;
+        }
+        std::memcpy(directory, path.data(), slash + 1);
+        directory[slash + 1] = '\0';
+    }
+    UniqueFd fd(::open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd) {
         // The new contents are already in place; a directory that cannot be synced (some
         // file systems refuse) only weakens durability, so it is not reported as a failure.

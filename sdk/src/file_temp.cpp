@@ -7,11 +7,13 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <string>
 #include <sys/random.h>
 #include <unistd.h>
 
 #include "arg_check.h"
 #include "file_stream.h"
+#include "str_nothrow.h"
 #include "tarnsdk/file.h"
 
 namespace tarnsdk {
@@ -85,18 +87,24 @@ extern "C" FILE *TLIBCFileTempfileOpen(char *szTemplate) {
     if (TLIBC_ARG_INVALID(((void *)0) != szTemplate, szTemplate)) {
         return nullptr;
     }
-    int fd = tarnsdk::create_unique_file(szTemplate, 0600);
-    if (fd < 0) {
-        TLIBC_ERR_SET(TLIBC_ERR_OPEN);
-        return nullptr;
-    }
-    tarnsdk::TempFile temp(tarnsdk::UniqueFd(fd), szTemplate);
-    FILE *stream = fdopen(temp.fd(), "w");
-    if (stream == nullptr) {
-        TLIBC_ERR_SET(TLIBC_ERR_OPEN);
-        return nullptr;
-    }
-    temp.release_fd();
-    temp.commit();
-    return stream;
+    return tarnsdk::no_throw<FILE *>(nullptr, [&]() -> FILE * {
+        // The name is copied before the file exists, so that no allocation can fail while a
+        // created file has no owner to remove it.
+        std::string path(szTemplate);
+        int fd = tarnsdk::create_unique_file(path.data(), 0600);
+        path.copy(szTemplate, path.size());
+        if (fd < 0) {
+            TLIBC_ERR_SET(TLIBC_ERR_OPEN);
+            return nullptr;
+        }
+        tarnsdk::TempFile temp(tarnsdk::UniqueFd(fd), std::move(path));
+        FILE *stream = fdopen(temp.fd(), "w");
+        if (stream == nullptr) {
+            TLIBC_ERR_SET(TLIBC_ERR_OPEN);
+            return nullptr;
+        }
+        temp.release_fd();
+        temp.commit();
+        return stream;
+    });
 }

@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,15 +9,7 @@
 #include "netif_list.h"
 #include "str_nothrow.h"
 #include "tarnsdk/netif.h"
-
-namespace {
-
-struct DirClose {
-    void operator()(DIR *pDir) const { closedir(pDir); }
-};
-using UniqueDir = std::unique_ptr<DIR, DirClose>;
-
-} // namespace
+#include "unique_dir.h"
 
 namespace tarnsdk {
 
@@ -29,7 +20,7 @@ int netif_enum_at(const char *szDir, PTLIBSZLIST *ppList) {
         return -1;
     }
     return no_throw(-1, [&] {
-        UniqueDir dir(opendir(szDir));
+        tarnsdk::UniqueDir dir(opendir(szDir));
         if (!dir) {
             TLIBC_ERR_SET(TLIBC_ERR_OPEN);
             return -1;

@@ -6,7 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
-#include <new>
+#include <memory>
 #include <spawn.h>
 #include <string>
 #include <sys/stat.h>
@@ -15,8 +15,10 @@
 
 #include "exec_sigchld.h"
 #include "exec_wait.h"
+#include "str_nothrow.h"
 #include "tarnsdk/error.h"
 #include "tarnsdk/plugin.h"
+#include "unique_dir.h"
 
 struct TLIBPLUGIN {
     std::string directory;
@@ -33,11 +35,11 @@ bool is_param_name(const char *szKey) {
 /* The executable regular files of the directory, sorted; none when it does not exist. */
 std::vector<std::string> plugin_programs(const std::string &directory) {
     std::vector<std::string> programs;
-    DIR *dir = opendir(directory.c_str());
-    if (dir == nullptr) {
+    tarnsdk::UniqueDir dir(opendir(directory.c_str()));
+    if (!dir) {
         return programs;
     }
-    while (const dirent *entry = readdir(dir)) {
+    while (const dirent *entry = readdir(dir.get())) {
         const std::string path = directory + "/" + entry->d_name;
         struct stat status {};
         if (entry->d_name[0] != '.' && stat(path.c_str(), &status) == 0 &&
@@ -45,7 +47,6 @@ std::vector<std::string> plugin_programs(const std::string &directory) {
             programs.push_back(path);
         }
     }
-    closedir(dir);
     std::sort(programs.begin(), programs.end());
     return programs;
 }
@@ -89,19 +90,11 @@ PTLIBPLUGIN TLIBCPluginInit(const char *szName) {
         TLIBC_ERR_SET(TLIBC_ERR_BAD_PARAMETER);
         return nullptr;
     }
-    auto *plugin = new (std::nothrow) TLIBPLUGIN;
-    if (plugin == nullptr) {
-        TLIBC_ERR_SET(TLIBC_ERR_OUT_OF_MEMORY);
-        return nullptr;
-    }
-    try {
+    return tarnsdk::no_throw<PTLIBPLUGIN>(nullptr, [&] {
+        auto plugin = std::make_unique<TLIBPLUGIN>();
         plugin->directory = std::string(TLIBC_PLUGIN_DIR "/") + szName;
-    } catch (const std::bad_alloc &) {
-        delete plugin;
-        TLIBC_ERR_SET(TLIBC_ERR_OUT_OF_MEMORY);
-        return nullptr;
-    }
-    return plugin;
+        return plugin.release();
+    });
 }
 
 int TLIBCPluginParamSet(PTLIBPLUGIN pPlugin, const char *szKey, const char *szValue) {
@@ -109,13 +102,10 @@ int TLIBCPluginParamSet(PTLIBPLUGIN pPlugin, const char *szKey, const char *szVa
         TLIBC_ERR_SET(TLIBC_ERR_BAD_PARAMETER);
         return -1;
     }
-    try {
+    return tarnsdk::no_throw(-1, [&] {
         pPlugin->params[szKey] = szValue;
-    } catch (const std::bad_alloc &) {
-        TLIBC_ERR_SET(TLIBC_ERR_OUT_OF_MEMORY);
-        return -1;
-    }
-    return 0;
+        return 0;
+    });
 }
 
 int TLIBCPluginRun(PTLIBPLUGIN pPlugin, const char *szAction, const char *szPhase) {
@@ -123,7 +113,7 @@ int TLIBCPluginRun(PTLIBPLUGIN pPlugin, const char *szAction, const char *szPhas
         TLIBC_ERR_SET(TLIBC_ERR_BAD_PARAMETER);
         return -1;
     }
-    try {
+    return tarnsdk::no_throw(-1, [&] {
         std::vector<std::string> environment;
         if (const char *path = std::getenv("PATH"); path != nullptr) {
             environment.push_back(std::string("PATH=") + path);
@@ -143,10 +133,7 @@ int TLIBCPluginRun(PTLIBPLUGIN pPlugin, const char *szAction, const char *szPhas
             return -1;
         }
         return run;
-    } catch (const std::bad_alloc &) {
-        TLIBC_ERR_SET(TLIBC_ERR_OUT_OF_MEMORY);
-        return -1;
-    }
+    });
 }
 
 int TLIBCPluginExit(PTLIBPLUGIN pPlugin) {

@@ -6,6 +6,7 @@
 #include <syslog.h>
 
 #include "schedule_line.h"
+#include "str_nothrow.h"
 #include "tarnsdk/error.h"
 #include "tarnsdk/exec.h"
 #include "tarnsdk/file.h"
@@ -153,18 +154,20 @@ int TARNScheduleSetNoHup(const TARNSCHEDULE *pSchedule, int blAppend) {
     if (schedule_is_null(pSchedule, __LINE__)) {
         return -1;
     }
-    return set_schedule(*pSchedule, blAppend);
+    return tarnsdk::no_throw(-1, [&] { return set_schedule(*pSchedule, blAppend); });
 }
 
 int TARNScheduleSet(const TARNSCHEDULE *pSchedule, int blAppend) {
     if (schedule_is_null(pSchedule, __LINE__)) {
         return -1;
     }
-    if (set_schedule(*pSchedule, blAppend) != 0) {
-        return -1;
-    }
-    hup_or_log();
-    return 0;
+    return tarnsdk::no_throw(-1, [&] {
+        if (set_schedule(*pSchedule, blAppend) != 0) {
+            return -1;
+        }
+        hup_or_log();
+        return 0;
+    });
 }
 
 int TARNScheduleRemove(const char *szCommand) {
@@ -180,23 +183,25 @@ int TARNScheduleGet(const char *szCommand, PTARNSCHEDULE pSchedule) {
         TLIBC_ERR_SET(TLIBC_ERR_BAD_PARAMETER);
         return -1;
     }
-    char line[TARN_SCHEDULE_LINE_MAX];
-    const int got = TLIBCFileGetLine(TARN_CRONTAB_PATH, szCommand, line, sizeof(line), 0);
-    if (got < 0) {
-        syslog(LOG_ERR, "%s(%d): fail to get schedule line from /etc/crontab", __FILE_NAME__,
-               __LINE__);
-        return -1;
-    }
-    if (got == 0) {
-        return 0; // code 0x2000 recorded by the reader
-    }
-    TARNSCHEDULE parsed{};
-    if (!tarnsdk::schedule_parse_line(line, parsed)) {
-        TLIBC_ERR_SET(TLIBC_ERR_FORMAT);
-        return -1;
-    }
-    *pSchedule = parsed;
-    return 1;
+    return tarnsdk::no_throw(-1, [&] {
+        char line[TARN_SCHEDULE_LINE_MAX];
+        const int got = TLIBCFileGetLine(TARN_CRONTAB_PATH, szCommand, line, sizeof(line), 0);
+        if (got < 0) {
+            syslog(LOG_ERR, "%s(%d): fail to get schedule line from /etc/crontab", __FILE_NAME__,
+                   __LINE__);
+            return -1;
+        }
+        if (got == 0) {
+            return 0; // code 0x2000 recorded by the reader
+        }
+        TARNSCHEDULE parsed{};
+        if (!tarnsdk::schedule_parse_line(line, parsed)) {
+            TLIBC_ERR_SET(TLIBC_ERR_FORMAT);
+            return -1;
+        }
+        *pSchedule = parsed;
+        return 1;
+    });
 }
 
 } // extern "C"

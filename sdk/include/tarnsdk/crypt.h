@@ -19,7 +19,8 @@ extern "C" {
 #define TARN_CRYPT_KEY_LENGTH 12
 
 /* Passes cb bytes through the cipher into pOut (which may be pIn). Applying it twice gives the
- * input back. 0, or -1 for absent buffers (code 0x0D00). */
+ * input back. 0, or -1 for absent buffers (code 0x0D00) or when memory runs out while the
+ * configured key is read (code 0x0200). */
 int TARNBufCrypt(const unsigned char *pIn, unsigned char *pOut, size_t cb);
 /* The cipher over the string's bytes (not its terminator) into szOut, which is terminated.
  * -1 when the text does not fit cbOut with its terminator. */
