@@ -10,6 +10,7 @@
 #include <arpa/inet.h>
 #include <cstring>
 #include <dirent.h>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <net/if.h>
@@ -83,6 +84,8 @@ bool ApplyInterfaceConf(const TARN_NET_IF_CONF &conf) {
         return false;
     }
     const std::string file = IfcfgPath(interface);
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path(), error);
     if (TLIBCFileExist(file.c_str()) != 1 && TLIBCFileTouch(file.c_str()) < 0) {
         return false;
     }
