@@ -17,7 +17,7 @@
 
 namespace {
 
-using tarnwireless_test::kRadioState;
+using tarnwireless_test::kRadioStateDir;
 using tarnwireless_test::ReadFile;
 using tarnwireless_test::StandInCalls;
 using tarnwireless_test::SyslogWith;
@@ -50,7 +50,7 @@ class ClientSettings : public ::testing::Test {
         }
         ASSERT_TRUE(tarnwireless_test::ResetRadio());
         WriteFile("/etc.defaults/tarninfo.conf", "support_wireless=\"yes\"\n");
-        WriteFile(std::string(kRadioState) + "/wlan0.scan",
+        WriteFile(std::string(kRadioStateDir) + "/wlan0.scan",
                   tarnwireless_test::ScanTable("Home|00:1a:2b:3c:4d:5e|11b/g/n|WPA2PSK/AES\n"
                                                "Cafe|00:11:22:33:44:55|11b/g|NONE\n"));
         std::string ignored;
@@ -115,7 +115,7 @@ class ModeChange : public ClientSettings, public ::testing::WithParamInterface<M
 
 TEST_P(ModeChange, RunsTheHotplugScript) {
     const ModeCase &c = GetParam();
-    WriteFile(std::string(kRadioState) + "/hotplug.status", c.status);
+    WriteFile(std::string(kRadioStateDir) + "/hotplug.status", c.status);
     EXPECT_EQ(TARNWirelessModeChange(c.mode), c.result);
     if (c.call != nullptr) {
         EXPECT_EQ(StandInCalls(), std::string(c.call) + "\n");
@@ -162,7 +162,7 @@ TEST_F(ClientSettings, StaticAddressesAndTheDefaultRoute) {
 TEST_F(ClientSettings, ConfiguredGatewayOfTheJoinedNetwork) {
     WriteFile("/usr/tarn/etc/wireless.conf",
               SavedSection("Home", "00:1A:2B:3C:4D:5E", 100, "WPA2PSK", "10.20.0.7"));
-    WriteFile(std::string(kRadioState) + "/wlan0.ap", "00:1A:2B:3C:4D:5E");
+    WriteFile(std::string(kRadioStateDir) + "/wlan0.ap", "00:1A:2B:3C:4D:5E");
     WriteFile("/var/tmp/.wireless_current_connection", "Home\n10\n5\n8\n00:1A:2B:3C:4D:5E\n");
     char gateway[20] = "";
     ASSERT_EQ(TARNWirelessDefaultGatewayConfGet_core(gateway, sizeof gateway), 0);
@@ -176,7 +176,7 @@ TEST_F(ClientSettings, ConfiguredGatewayOfTheJoinedNetwork) {
 
     WriteFile(kIfcfg, "BOOTPROTO=static\n");
     WriteFile("/var/tmp/.wireless_current_connection", "Cafe\n1\n1\n1\n00:11:22:33:44:55\n");
-    WriteFile(std::string(kRadioState) + "/wlan0.ap", "00:11:22:33:44:55");
+    WriteFile(std::string(kRadioStateDir) + "/wlan0.ap", "00:11:22:33:44:55");
     EXPECT_EQ(TARNWirelessDefaultGatewayConfGet_core(gateway, sizeof gateway), -1);
     EXPECT_NE(SyslogWith("Failed to get configuration of 00:11:22:33:44:55").find("Failed"),
               std::string::npos);
@@ -184,7 +184,7 @@ TEST_F(ClientSettings, ConfiguredGatewayOfTheJoinedNetwork) {
 
 TEST_F(ClientSettings, SingleOnlyWhileNoOtherLinkIsUp) {
     EXPECT_EQ(TARNWirelessIsSingle_core(), 0) << "not associated";
-    WriteFile(std::string(kRadioState) + "/wlan0.ap", "00:1A:2B:3C:4D:5E");
+    WriteFile(std::string(kRadioStateDir) + "/wlan0.ap", "00:1A:2B:3C:4D:5E");
     EXPECT_EQ(TARNWirelessIsSingle_core(), 0) << "wpeer0 is up";
     std::string ignored;
     tarnsim::RunProgram({"/usr/sbin/ip", "link", "set", "wpeer0", "down"}, &ignored);

@@ -18,7 +18,7 @@
 
 namespace {
 
-using tarnwireless_test::kRadioState;
+using tarnwireless_test::kRadioStateDir;
 using tarnwireless_test::ReadFile;
 using tarnwireless_test::StandInCalls;
 using tarnwireless_test::SyslogWith;
@@ -57,7 +57,7 @@ class NetworkConnect : public ::testing::Test {
         }
         ASSERT_TRUE(tarnwireless_test::ResetRadio());
         WriteFile("/etc.defaults/tarninfo.conf", "support_wireless=\"yes\"\n");
-        WriteFile(std::string(kRadioState) + "/wlan0.scan",
+        WriteFile(std::string(kRadioStateDir) + "/wlan0.scan",
                   tarnwireless_test::ScanTable("Home|00:1a:2b:3c:4d:5e|11b/g/n|WPA2PSK/AES\n"
                                                "Cafe|00:11:22:33:44:55|11b/g|NONE\n"));
         WriteFile("/etc/resolv.conf", "nameserver 192.0.2.53\n");
@@ -108,7 +108,7 @@ TEST_F(NetworkConnect, ASecondJoinEndsTheRunningSupplicantFirst) {
     ASSERT_EQ(TARNWirelessNetworkConnect(&conf), 0);
     EXPECT_NE(StandInCalls().find("wpa_cli terminate"), std::string::npos);
     EXPECT_NE(ReadFile("/var/run/wpa_supplicant.pid"), firstPid);
-    EXPECT_EQ(ReadFile(std::string(kRadioState) + "/wlan0.essid"), "Cafe");
+    EXPECT_EQ(ReadFile(std::string(kRadioStateDir) + "/wlan0.essid"), "Cafe");
 }
 
 TEST_F(NetworkConnect, ABlockedAdapterDoesNothing) {
@@ -177,7 +177,7 @@ TEST_F(NetworkConnect, NoAdapter) {
 }
 
 TEST_F(NetworkConnect, GivesUpAfterFifteenPollsAndEndsTheSupplicant) {
-    WriteFile(std::string(kRadioState) + "/wlan0.secret", "another passphrase");
+    WriteFile(std::string(kRadioStateDir) + "/wlan0.secret", "another passphrase");
     const TARN_WIRELESS_CONF conf = HomeNetwork();
     EXPECT_EQ(TARNWirelessNetworkConnect(&conf), -1);
     const std::string calls = StandInCalls();
@@ -304,7 +304,7 @@ TEST_F(NetworkDisconnect, AnUnpluggedAdapterStillStopsTheServices) {
     WriteFile("/etc/dhcpc/dhcpcd-wlan0.pid", std::to_string(client) + "\n");
     std::string ignored;
     tarnsim::RunProgram({"/usr/sbin/ip", "link", "del", "wlan0"}, &ignored);
-    WriteFile(std::string(kRadioState) + "/calls", "");
+    WriteFile(std::string(kRadioStateDir) + "/calls", "");
 
     ASSERT_EQ(TARNWirelessNetworkDisconnect_core(), 0);
     EXPECT_TRUE(Reaped(client));

@@ -16,7 +16,7 @@
 
 namespace {
 
-using tarnwireless_test::kRadioState;
+using tarnwireless_test::kRadioStateDir;
 using tarnwireless_test::SyslogWith;
 using tarnwireless_test::TakeSyslog;
 using tarnwireless_test::WriteFile;
@@ -59,7 +59,7 @@ class RadioState : public ::testing::Test {
     }
 
     static void State(const char *what, const std::string &value) {
-        WriteFile(std::string(kRadioState) + "/wlan0." + what, value);
+        WriteFile(std::string(kRadioStateDir) + "/wlan0." + what, value);
     }
 
     static int Info(int type) {
@@ -87,7 +87,7 @@ TEST_F(RadioState, StatusByModeAndAssociation) {
                        {"4", nullptr, 0}};
     for (const auto &c : cases) {
         State("mode", c.mode);
-        std::filesystem::remove(std::string(kRadioState) + "/wlan0.ap");
+        std::filesystem::remove(std::string(kRadioStateDir) + "/wlan0.ap");
         if (c.ap != nullptr) {
             State("ap", c.ap);
         }
@@ -136,7 +136,7 @@ TEST_F(RadioState, UnknownRequestAndMissingOutput) {
 TEST_F(RadioState, OpmodeSetReachesTheRadio) {
     EXPECT_EQ(TARNWirelessOpmodeSet(1), 0);
     EXPECT_EQ(TARNWirelessOpmodeGet(), 1);
-    EXPECT_EQ(tarnwireless_test::ReadFile(std::string(kRadioState) + "/wlan0.mode"), "1\n");
+    EXPECT_EQ(tarnwireless_test::ReadFile(std::string(kRadioStateDir) + "/wlan0.mode"), "1\n");
     EXPECT_EQ(TARNWirelessOpmodeSet(2), 0);
     EXPECT_EQ(TARNWirelessOpmodeGet(), 2);
     EXPECT_EQ(TARNWirelessOpmodeSet(3), -1);

@@ -5,70 +5,36 @@
 
 #include <filesystem>
 #include <sstream>
-#include <unistd.h>
+#include <stdexcept>
 
 namespace tarnwireless_test {
 
-namespace {
-
-constexpr const char *kDebianParser = "/usr/lib/tarn-sim/wpa_supplicant.debian";
-
-bool Install(const char *name, const std::string &target) {
-    std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(target).parent_path(), error);
-    return std::filesystem::copy_file(std::filesystem::path(TARN_SIM_WIFI_DIR) / name, target,
-                                      std::filesystem::copy_options::overwrite_existing, error);
-}
-
-} // namespace
-
 bool InstallWifiStandIns() {
-    static bool installed = false;
-    if (installed) {
+    try {
+        tarnsim::InstallWifiStandIns();
         return true;
+    } catch (const std::exception &) {
+        return false;
     }
-    std::error_code error;
-    std::filesystem::create_directories("/usr/lib/tarn-sim", error);
-    if (!std::filesystem::exists(kDebianParser) &&
-        std::filesystem::exists("/usr/sbin/wpa_supplicant")) {
-        std::filesystem::copy_file("/usr/sbin/wpa_supplicant", kDebianParser, error);
-    }
-    installed = Install("iwlist", "/usr/sbin/iwlist") &&
-                Install("iwconfig", "/usr/sbin/iwconfig") &&
-                Install("wpa_supplicant", "/usr/sbin/wpa_supplicant") &&
-                Install("wpa_cli", "/usr/sbin/wpa_cli") && Install("dhcpcd", "/usr/sbin/dhcpcd") &&
-                Install("usb.wireless.function", "/usr/tarn/hotplug/usb.wireless.function") &&
-                Install("rc.mediaservice", "/etc/rc.mediaservice");
-    return installed;
 }
 
 bool ResetRadio() {
-    std::string ignored;
-    if (std::filesystem::exists("/var/run/wpa_supplicant.pid")) {
-        tarnsim::RunProgram({"/usr/sbin/wpa_cli", "terminate"}, &ignored);
+    try {
+        tarnsim::ResetRadio();
+        return true;
+    } catch (const std::exception &) {
+        return false;
     }
-    std::error_code error;
-    for (const char *path : {kRadioState, "/usr/tarn/etc", "/var/tmp/.wireless_connecting",
-                             "/var/tmp/.wireless_current_connection", "/etc/dhcpc",
-                             "/var/run/wpa_supplicant.pid", "/etc/resolv.conf.wireless.bak",
-                             "/tmp/wireless.info", "/etc/sysconfig/network-scripts/ifcfg-wlan0"}) {
-        std::filesystem::remove_all(path, error);
-    }
-    std::filesystem::create_directories(kRadioState);
-    std::filesystem::create_directories("/usr/tarn/etc");
-    std::filesystem::create_directories("/var/tmp");
-    tarnsim::RunProgram({"/usr/sbin/ip", "link", "del", "wlan0"}, &ignored);
-    return tarnsim::RunProgram(
-               {"/usr/sbin/ip", "link", "add", "wlan0", "type", "veth", "peer", "name", "wpeer0"},
-               &ignored) == 0 &&
-           tarnsim::RunProgram({"/usr/sbin/ip", "link", "set", "wlan0", "up"}, &ignored) == 0;
 }
 
 std::string DebianSupplicantParserErrors(const std::string &text) {
+    if (!std::filesystem::exists(tarnsim::kDebianSupplicant)) {
+        return "Debian's supplicant is not installed";
+    }
     WriteFile("/tmp/supplicant-check.conf", text);
     std::string out;
-    tarnsim::RunProgram({"/usr/bin/timeout", "10", kDebianParser, "-Dnone", "-i", "tarn-parse-only",
-                         "-c", "/tmp/supplicant-check.conf"},
+    tarnsim::RunProgram({"/usr/bin/timeout", "10", tarnsim::kDebianSupplicant, "-Dnone", "-i",
+                         "tarn-parse-only", "-c", "/tmp/supplicant-check.conf"},
                         &out);
     std::istringstream lines(out);
     std::string errors;
@@ -77,14 +43,11 @@ std::string DebianSupplicantParserErrors(const std::string &text) {
             errors += line + "\n";
         }
     }
-    if (!std::filesystem::exists(kDebianParser)) {
-        errors = "Debian's supplicant is not installed";
-    }
     return errors;
 }
 
 std::string StandInCalls() {
-    return ReadFile(std::string(kRadioState) + "/calls");
+    return ReadFile(std::string(kRadioStateDir) + "/calls");
 }
 
 std::string ScanTable(const std::string &lines) {

@@ -1,19 +1,18 @@
-/* The client side's part of the emulated appliance: the stand-in radio tools installed over the
- * appliance's paths, a fresh radio "wlan0" (one end of a veth pair, its peer "wpeer0") and the
- * Debian supplicant's own parser kept aside for checking the files written. */
+/* The client side's tests in the emulated appliance (see sim/wifi/wifi_appliance.h). */
 #ifndef TARNWIRELESS_WIFI_TEST_WIFI_CLIENT_FIXTURE_H
 #define TARNWIRELESS_WIFI_TEST_WIFI_CLIENT_FIXTURE_H
+
+#include "wifi_appliance.h"
 
 #include <string>
 
 namespace tarnwireless_test {
 
-constexpr const char *kRadioState = "/tmp/sim-wifi";
+using tarnsim::kRadioStateDir;
 
 /* Installs the stand-ins once per process; false when that fails. */
 bool InstallWifiStandIns();
-/* A fresh radio: the state directory emptied, wlan0 re-created up, the supplicant stopped and
- * the client's files removed. False on failure. */
+/* A fresh radio; false on failure. */
 bool ResetRadio();
 /* Lines "Line N: ..." Debian's supplicant reports for the text; empty when it accepts it. */
 std::string DebianSupplicantParserErrors(const std::string &text);

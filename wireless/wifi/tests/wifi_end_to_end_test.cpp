@@ -11,21 +11,18 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-using tarnwireless_test::kRadioState;
+using tarnwireless_test::kRadioStateDir;
 using tarnwireless_test::ReadFile;
 using tarnwireless_test::StandInCalls;
 using tarnwireless_test::TakeSyslog;
@@ -36,55 +33,6 @@ std::string Output(const std::vector<std::string> &argv) {
     tarnsim::RunProgram(argv, &out);
     return out;
 }
-
-/* The access point's side of the link: wpeer0 in a namespace of its own with a DHCP server. */
-class AccessPointPeer {
-  public:
-    AccessPointPeer() : ns_("tarnwifi-" + std::to_string(getpid())) {
-        Ip({"netns", "add", ns_});
-        Ip({"link", "set", "wpeer0", "netns", ns_});
-        Ip({"-n", ns_, "addr", "add", "10.20.0.1/24", "dev", "wpeer0"});
-        Ip({"-n", ns_, "link", "set", "wpeer0", "up"});
-        Ip({"-n", ns_, "link", "set", "lo", "up"});
-        WriteFile("/tmp/udhcpd-e2e.conf",
-                  "start 10.20.0.100\nend 10.20.0.150\ninterface wpeer0\n"
-                  "lease_file /tmp/udhcpd-e2e.leases\npidfile /tmp/udhcpd-e2e.pid\n"
-                  "option subnet 255.255.255.0\noption router 10.20.0.1\noption dns 10.20.0.1\n");
-        WriteFile("/tmp/udhcpd-e2e.leases", "");
-        server_ = fork();
-        if (server_ == 0) {
-            const int quiet = open("/dev/null", O_WRONLY);
-            dup2(quiet, STDOUT_FILENO);
-            dup2(quiet, STDERR_FILENO);
-            execl("/usr/sbin/ip", "ip", "netns", "exec", ns_.c_str(), "/usr/bin/busybox", "udhcpd",
-                  "-f", "/tmp/udhcpd-e2e.conf", static_cast<char *>(nullptr));
-            _exit(127);
-        }
-    }
-
-    ~AccessPointPeer() {
-        if (server_ > 0) {
-            kill(server_, SIGTERM);
-            waitpid(server_, nullptr, 0);
-        }
-        std::string ignored;
-        tarnsim::RunProgram({"/usr/sbin/ip", "netns", "del", ns_}, &ignored);
-    }
-
-    AccessPointPeer(const AccessPointPeer &) = delete;
-    AccessPointPeer &operator=(const AccessPointPeer &) = delete;
-
-  private:
-    static void Ip(const std::vector<std::string> &args) {
-        std::vector<std::string> argv{"/usr/sbin/ip"};
-        argv.insert(argv.end(), args.begin(), args.end());
-        std::string out;
-        ASSERT_EQ(tarnsim::RunProgram(argv, &out), 0) << out;
-    }
-
-    std::string ns_;
-    pid_t server_ = -1;
-};
 
 std::vector<std::string> TakeEssids(TARN_WIRELESS_LINKS &head) {
     std::vector<std::string> essids;
@@ -117,16 +65,13 @@ class WifiEndToEnd : public ::testing::Test {
         ASSERT_TRUE(tarnwireless_test::ResetRadio());
         WriteFile("/etc.defaults/tarninfo.conf",
                   "support_wireless=\"yes\"\nsupport_pci_wifi=\"yes\"\n");
-        WriteFile(std::string(kRadioState) + "/wlan0.scan",
+        WriteFile(std::string(kRadioStateDir) + "/wlan0.scan",
                   tarnwireless_test::ScanTable("Home|00:1a:2b:3c:4d:5e|11b/g/n|WPA2PSK/AES\n"
                                                "Cafe|00:11:22:33:44:55|11b/g|NONE\n"));
-        WriteFile(std::string(kRadioState) + "/wlan0.secret", "correct horse");
-        WriteFile(std::string(kRadioState) + "/wlan0.channels", "1\n6\n11\n");
+        WriteFile(std::string(kRadioStateDir) + "/wlan0.secret", "correct horse");
+        WriteFile(std::string(kRadioStateDir) + "/wlan0.channels", "1\n6\n11\n");
         WriteFile("/etc/resolv.conf", "nameserver 192.0.2.53\n");
         WriteFile("/tmp/wireless.info", "PRODUCT=\"RT5572\"\nAP_SUPPORT=\"yes\"\n");
-        std::filesystem::copy_file(std::filesystem::path(TARN_SIM_WIFI_DIR) / "rc.network",
-                                   "/etc/rc.network",
-                                   std::filesystem::copy_options::overwrite_existing);
         for (const char *dir : {"/etc/hostapd", "/etc/dhcpd", "/etc/sysconfig/network-scripts"}) {
             std::filesystem::remove_all(dir);
             std::filesystem::create_directories(dir);
@@ -136,7 +81,7 @@ class WifiEndToEnd : public ::testing::Test {
 };
 
 TEST_F(WifiEndToEnd, ScanJoinAccessPointAndBack) {
-    AccessPointPeer peer;
+    tarnsim::AccessPointPeer peer;
 
     TARN_WIRELESS_LINKS head;
     ASSERT_EQ(TARNWirelessNetworkScan(1, &head), 0);
