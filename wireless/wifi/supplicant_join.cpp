@@ -1,6 +1,7 @@
 #include "supplicant_join.h"
 
 #include "client_files.h"
+#include "current_connection.h"
 #include "new_file.h"
 #include "supplicant_text.h"
 

@@ -101,12 +101,4 @@ std::optional<std::string> SupplicantConfText(const TARN_WIRELESS_CONF &conf) {
     }
 }
 
-std::string CurrentConnectionText(const TARN_WIRELESS_NETWORK &network) {
-    char bssid[18];
-    TARNWirelessBssidStringGet(network.bssid, bssid, sizeof bssid);
-    return FieldText(network.szEssid) + "\n" + std::to_string(network.protocol) + "\n" +
-           std::to_string(network.auth) + "\n" + std::to_string(network.encrypt) + "\n" + bssid +
-           "\n";
-}
-
 } // namespace tarnwireless::wifi

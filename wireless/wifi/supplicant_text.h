@@ -13,9 +13,6 @@ namespace tarnwireless::wifi {
  * a name, user or key the file cannot carry), with the reason logged where it has a message. */
 std::optional<std::string> SupplicantConfText(const TARN_WIRELESS_CONF &conf);
 
-/* The five lines of "/var/tmp/.wireless_current_connection" for the network. */
-std::string CurrentConnectionText(const TARN_WIRELESS_NETWORK &network);
-
 } // namespace tarnwireless::wifi
 
 #endif

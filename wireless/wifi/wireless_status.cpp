@@ -2,6 +2,7 @@
 #include "tarnwireless/wifi_net.h"
 
 #include "client_files.h"
+#include "current_connection.h"
 #include "interface_state.h"
 #include "link_quality.h"
 
@@ -31,21 +32,7 @@ int InfoInt(int type) {
 /* The five lines of the joined network; false unless all are there. */
 bool ReadCurrentConnection(TARN_WIRELESS_NETWORK &network) {
     std::ifstream in(tarnwireless::wifi::kCurrentConnection);
-    std::string essid;
-    std::string bssid;
-    int protocol = 0;
-    int auth = 0;
-    int encrypt = 0;
-    if (!std::getline(in, essid) || !(in >> protocol >> auth >> encrypt) || !in.ignore(1, '\n') ||
-        !std::getline(in, bssid)) {
-        return false;
-    }
-    std::snprintf(network.szEssid, sizeof network.szEssid, "%.32s", essid.c_str());
-    network.protocol = protocol;
-    network.auth = auth;
-    network.encrypt = encrypt;
-    TARNWirelessBssidParse(bssid.c_str(), network.bssid);
-    return true;
+    return tarnwireless::wifi::ParseCurrentConnection(in, network);
 }
 
 void ReadAssociatedQuality(const std::string &interface, TARN_WIRELESS_NETWORK &network) {

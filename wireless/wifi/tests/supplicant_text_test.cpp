@@ -1,3 +1,4 @@
+#include "current_connection.h"
 #include "private_appliance.h"
 #include "supplicant_text.h"
 #include "wifi_client_fixture.h"
@@ -8,6 +9,7 @@
 
 #include <cstring>
 #include <optional>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -129,7 +131,7 @@ TEST(SupplicantEssid, EmptyOrOverlongNamesAreRefused) {
     EXPECT_TRUE(SupplicantConfText(conf).has_value());
 }
 
-TEST(CurrentConnectionText, FiveLines) {
+TEST(CurrentConnection, WrittenAsFiveLines) {
     TARN_WIRELESS_NETWORK network{};
     std::strcpy(network.szEssid, "Home");
     const unsigned char bssid[6] = {0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e};
@@ -140,6 +142,36 @@ TEST(CurrentConnectionText, FiveLines) {
     EXPECT_EQ(tarnwireless::wifi::CurrentConnectionText(network),
               "Home\n10\n5\n8\n00:1A:2B:3C:4D:5E\n");
 }
+
+struct ConnectionCase {
+    const char *text;
+    bool read;
+    const char *essid;
+};
+
+class CurrentConnectionRead : public ::testing::TestWithParam<ConnectionCase> {};
+
+TEST_P(CurrentConnectionRead, AllFiveLinesNeeded) {
+    std::istringstream in(GetParam().text);
+    TARN_WIRELESS_NETWORK network{};
+    EXPECT_EQ(tarnwireless::wifi::ParseCurrentConnection(in, network), GetParam().read);
+    if (GetParam().read) {
+        EXPECT_STREQ(network.szEssid, GetParam().essid);
+        EXPECT_EQ(network.auth, 5);
+        EXPECT_EQ(network.bssid[5], 0x5e);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CurrentConnectionRead,
+    ::testing::Values(ConnectionCase{"Home\n10\n5\n8\n00:1A:2B:3C:4D:5E\n", true, "Home"},
+                      ConnectionCase{"Home\n10\n5\n8\n00:1A:2B:3C:4D:5E", true, "Home"},
+                      ConnectionCase{
+                          "A name longer than thirty-two characters\n1\n5\n8\n0:0:0:0:0:5e\n", true,
+                          "A name longer than thirty-two ch"},
+                      ConnectionCase{"Home\n10\n5\n8\n", false, ""},
+                      ConnectionCase{"Home\nten\n5\n8\n00:1A:2B:3C:4D:5E\n", false, ""},
+                      ConnectionCase{"", false, ""}));
 
 } // namespace
 
