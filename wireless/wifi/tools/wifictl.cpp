@@ -3,6 +3,7 @@
 //   wifictl saved                 saved networks, newest first
 //   wifictl join ESSID [KEY]      saves the network in range of that name (address by DHCP),
 //                                 joins it, and routes through its gateway
+//   wifictl autojoin              joins the newest saved network in range
 //   wifictl status                what the adapter is joined to
 //   wifictl disconnect            leaves the network
 //   wifictl mode ap|client        hands the adapter to access point or client use
@@ -23,7 +24,7 @@ constexpr int kFailed = 1;
 constexpr int kUsage = 2;
 
 int Usage() {
-    std::fputs("usage: wifictl scan | saved | join ESSID [KEY] | status | disconnect |\n"
+    std::fputs("usage: wifictl scan | saved | join ESSID [KEY] | autojoin | status | disconnect |\n"
                "               mode ap|client | ap-on | ap-off\n",
                stderr);
     return kUsage;
@@ -136,6 +137,9 @@ int main(int argc, char **argv) {
     }
     if ((argc == 3 || argc == 4) && command == "join") {
         return Join(argv[2], argc == 4 ? argv[3] : "");
+    }
+    if (argc == 2 && command == "autojoin") {
+        return TARNWirelessAutoConnect() == 0 ? 0 : Failed("autojoin");
     }
     if (argc == 2 && command == "status") {
         return Status();
