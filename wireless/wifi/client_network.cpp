@@ -113,8 +113,11 @@ std::optional<bool> OtherInterfaceConnected(const std::string &interface) {
     int seen = 0;
     while (const struct dirent *entry = readdir(dir.get())) {
         const std::string name = entry->d_name;
-        if (name == "." || name == ".." || ++seen > kMostInterfaces) {
+        if (name == "." || name == "..") {
             continue;
+        }
+        if (++seen > kMostInterfaces) {
+            break;
         }
         if (name == interface || name == "lo") {
             continue;

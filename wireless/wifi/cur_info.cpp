@@ -63,29 +63,29 @@ bool RequestAuth(int sock, const std::string &interface, void *pOut) {
 
 int ConnectionStatus(int sock, const std::string &interface) {
     if (TARNWirelessAdapterNum() <= 0) {
-        return 2;
+        return TARN_WIRELESS_NO_ADAPTER;
     }
     if (!tarnwireless::wifi::InterfaceIsUp(interface)) {
-        return 3;
+        return TARN_WIRELESS_IF_DOWN;
     }
     switch (TARNWirelessOpmodeGet()) {
     case 0:
     case 2: {
         struct iwreq wrq {};
         if (!tarnwireless::wifi::RadioRequest(sock, SIOCGIWAP, interface, wrq)) {
-            return 4;
+            return TARN_WIRELESS_NOT_ASSOCIATED;
         }
         const auto *address = reinterpret_cast<const unsigned char *>(wrq.u.ap_addr.sa_data);
         return std::any_of(address, address + 6, [](unsigned char byte) { return byte != 0; }) ? 5
                                                                                                : 4;
     }
     case 1:
-        return 6;
+        return TARN_WIRELESS_ADHOC;
     case 3:
     case 6:
-        return 7;
+        return TARN_WIRELESS_MASTER;
     default:
-        return 0;
+        return TARN_WIRELESS_OTHER_MODE;
     }
 }
 

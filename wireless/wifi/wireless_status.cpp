@@ -79,17 +79,18 @@ extern "C" TARN_WIRELESS_STATUS *TARNWirelessStatusGet(TARN_WIRELESS_STATUS *pSt
     }
     *pStatus = TARN_WIRELESS_STATUS{};
     if (TARNWirelessIsSupported() == 0) {
-        pStatus->status = 1;
+        pStatus->status = TARN_WIRELESS_NOT_SUPPORTED;
         return pStatus;
     }
     pStatus->status = InfoInt(4);
-    if (pStatus->status == 5) {
+    if (pStatus->status == TARN_WIRELESS_ASSOCIATED) {
         if (!ReadCurrentConnection(pStatus->network)) {
             TLIBC_LOG_ERR("Failed to get wireless network info");
             return pStatus;
         }
         ReadAssociatedQuality(TARNWirelessInterfaceGet(), pStatus->network);
-    } else if (pStatus->status == 6 && TARNWirelessAdhocNetworkGet(&pStatus->network) != 0) {
+    } else if (pStatus->status == TARN_WIRELESS_ADHOC &&
+               TARNWirelessAdhocNetworkGet(&pStatus->network) != 0) {
         TLIBC_LOG_ERR("Failed to get adhoc network info");
     }
     return pStatus;

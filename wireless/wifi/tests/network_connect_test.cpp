@@ -97,6 +97,28 @@ TEST_F(NetworkConnect, JoinsAWpa2NetworkThroughTheSupplicant) {
     EXPECT_EQ(status.network.quality, 50);
 }
 
+TEST_F(NetworkConnect, TheMediaServiceFollowsOnlyWhenItServesTheWirelessNetwork) {
+    struct {
+        const char *settings;
+        bool restarted;
+    } const cases[] = {
+        {"runmediaservice=\"yes\"\nnetwork_mediaservice=\"wlan0\"\n", true},
+        {"runmediaservice=\"yes\"\nnetwork_mediaservice=\"eth0\"\n", false},
+        {"runmediaservice=\"no\"\nnetwork_mediaservice=\"wlan0\"\n", false},
+        {"network_mediaservice=\"wlan0\"\n", false},
+    };
+    for (const auto &c : cases) {
+        WriteFile("/etc/tarninfo.conf", c.settings);
+        WriteFile(std::string(kRadioStateDir) + "/calls", "");
+        const TARN_WIRELESS_CONF conf = HomeNetwork();
+        ASSERT_EQ(TARNWirelessNetworkConnect(&conf), 0);
+        EXPECT_EQ(StandInCalls().find("rc.mediaservice restart\n") != std::string::npos,
+                  c.restarted)
+            << c.settings;
+    }
+    std::filesystem::remove("/etc/tarninfo.conf");
+}
+
 TEST_F(NetworkConnect, ASecondJoinEndsTheRunningSupplicantFirst) {
     TARN_WIRELESS_CONF conf = HomeNetwork();
     ASSERT_EQ(TARNWirelessNetworkConnect(&conf), 0);
