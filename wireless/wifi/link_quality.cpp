@@ -1,5 +1,7 @@
 #include "link_quality.h"
 
+#include "interface_state.h"
+
 #include <cstdio>
 #include <memory>
 
@@ -27,6 +29,10 @@ int QualityPercent(const LinkQuality &quality) {
 }
 
 std::optional<std::string> IwconfigQualityLine(const std::string &interface) {
+    // The name goes through the shell: only a real interface name may.
+    if (!IsInterfaceName(interface)) {
+        return std::nullopt;
+    }
     const std::string command = "/sbin/iwconfig " + interface + " | grep 'Link Quality'";
     std::unique_ptr<FILE, int (*)(FILE *)> pipe(popen(command.c_str(), "re"), pclose);
     if (!pipe) {

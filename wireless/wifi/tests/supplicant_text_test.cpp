@@ -121,6 +121,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, SupplicantBssid,
                                            BssidCase{"named", 0x22, 0, true}),
                          [](const auto &param) { return std::string(param.param.name); });
 
+TEST(SupplicantEssid, BytesThatAreNotUtf8ReachTheParserAsTheyAre) {
+    if (!tarnwireless_test::InPrivateAppliance() || !tarnwireless_test::InstallWifiStandIns()) {
+        GTEST_SKIP() << "needs the emulated appliance";
+    }
+    TARN_WIRELESS_CONF conf = ConfOf(kCases[0]);
+    std::strcpy(conf.network.szEssid, "caf\xe9 \xff\xfe");
+    const std::optional<std::string> text = SupplicantConfText(conf);
+    ASSERT_TRUE(text.has_value());
+    EXPECT_NE(text->find("\tssid=\"caf\xe9 \xff\xfe\"\n"), std::string::npos);
+    EXPECT_EQ(tarnwireless_test::DebianSupplicantParserErrors(*text), "");
+}
+
 TEST(SupplicantEssid, EmptyOrOverlongNamesAreRefused) {
     TARN_WIRELESS_CONF conf = ConfOf(kCases[0]);
     conf.network.szEssid[0] = '\0';
