@@ -5,6 +5,7 @@
 #include "mtd_device.h"
 #include "real_calls.h"
 #include "sg_disk.h"
+#include "wifi_radio.h"
 
 #include <cerrno>
 #include <cstdarg>
@@ -109,6 +110,9 @@ __attribute__((visibility("default"))) int ioctl(int fd, unsigned long request, 
     int index = tarnsim::mtd_index_of_fd(fd);
     if (index < 0 && tarnsim::sg_disk_handles(fd, request)) {
         return tarnsim::sg_disk_ioctl(fd, argument);
+    }
+    if (index < 0 && tarnsim::wifi_radio_handles(request, argument)) {
+        return tarnsim::wifi_radio_ioctl(request, argument);
     }
     if (index < 0 && tarnsim::bios_is_fd(fd)) {
         return tarnsim::bios_ioctl(fd, request, argument);

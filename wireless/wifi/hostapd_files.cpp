@@ -3,47 +3,21 @@
 
 #include "hostapd_text.h"
 #include "interface_state.h"
-#include "unique_fd.h"
+#include "new_file.h"
 
 #include "tarnsdk/error.h"
 #include "tarnsdk/exec.h"
 #include "tarnsdk/file.h"
 
-#include <cerrno>
-#include <fcntl.h>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 using tarnwireless::wifi::HostapdGuestText;
 using tarnwireless::wifi::HostapdMainText;
-
-/* Replaces a file by a new one created exclusively, never through a link, with the mode given
- * from the start: true once the whole text is on disk. */
-bool WriteNewFile(const std::string &path, const std::string &text, mode_t mode) {
-    if (unlink(path.c_str()) != 0 && errno != ENOENT) {
-        return false;
-    }
-    tarnsdk::UniqueFd fd(
-        open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-    if (!fd || fchmod(fd.get(), mode) != 0) {
-        return false;
-    }
-    for (std::size_t done = 0; done < text.size();) {
-        const ssize_t put = write(fd.get(), text.data() + done, text.size() - done);
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
-        if (put <= 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(put);
-    }
-    return fsync(fd.get()) == 0 && fd.close() == 0;
-}
+using tarnwireless::wifi::WriteNewFile;
 
 std::string HostapdPath(const std::string &interface, const char *suffix) {
     return std::string(TARN_HOSTAPD_DIR "/hostapd-") + interface + suffix;
