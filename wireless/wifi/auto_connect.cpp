@@ -2,16 +2,12 @@
 #include "tarnwireless/wifi_net.h"
 
 #include "tarnsdk/error.h"
+#include "tarnwireless/wifi_list.h"
 
 #include <cstddef>
 #include <cstdlib>
 
 namespace {
-
-TARN_WIRELESS_CONF *ConfOf(TARN_WIRELESS_LINKS *links) {
-    return reinterpret_cast<TARN_WIRELESS_CONF *>(reinterpret_cast<char *>(links) -
-                                                  offsetof(TARN_WIRELESS_CONF, links));
-}
 
 /* The saved networks, freed on every exit. */
 struct SavedList {
@@ -21,7 +17,7 @@ struct SavedList {
     ~SavedList() {
         for (TARN_WIRELESS_LINKS *links = head.next; links != &head;) {
             TARN_WIRELESS_LINKS *next = links->next;
-            std::free(ConfOf(links));
+            std::free(tarnwireless::wifi::RecordOf<TARN_WIRELESS_CONF>(links));
             links = next;
         }
     }
@@ -72,8 +68,8 @@ extern "C" int TARNWirelessAutoConnect(void) {
         bool retrySpent = false;
         for (TARN_WIRELESS_LINKS *links = saved.head.next; links != &saved.head && !joined;
              links = links->next) {
-            if (TryJoin(*ConfOf(links), retrySpent)) {
-                joined = ConfOf(links);
+            if (TryJoin(*tarnwireless::wifi::RecordOf<TARN_WIRELESS_CONF>(links), retrySpent)) {
+                joined = tarnwireless::wifi::RecordOf<TARN_WIRELESS_CONF>(links);
             }
         }
     }

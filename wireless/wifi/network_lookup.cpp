@@ -4,16 +4,12 @@
 #include "scan_table.h"
 
 #include "tarnsdk/error.h"
+#include "tarnwireless/wifi_list.h"
 
 #include <cstddef>
 #include <cstring>
 
 namespace {
-
-TARN_WIRELESS_NETWORK *NetworkOf(TARN_WIRELESS_LINKS *links) {
-    return reinterpret_cast<TARN_WIRELESS_NETWORK *>(reinterpret_cast<char *>(links) -
-                                                     offsetof(TARN_WIRELESS_NETWORK, links));
-}
 
 bool Matches(const TARN_WIRELESS_NETWORK &network, const void *pKey, int matchType) {
     switch (matchType) {
@@ -53,7 +49,8 @@ extern "C" int TARNWirelessNetworkGet(const void *pKey, int matchType,
         return -1;
     }
     for (TARN_WIRELESS_LINKS *links = list.head.next; links != &list.head; links = links->next) {
-        const TARN_WIRELESS_NETWORK *network = NetworkOf(links);
+        const TARN_WIRELESS_NETWORK *network =
+            tarnwireless::wifi::RecordOf<TARN_WIRELESS_NETWORK>(links);
         if (Matches(*network, pKey, matchType)) {
             const TARN_WIRELESS_LINKS kept = pNetwork->links;
             *pNetwork = *network;

@@ -9,6 +9,7 @@
 #include "tarnsdk/file.h"
 #include "tarnsdk/section.h"
 #include "tarnsdk/szlist.h"
+#include "tarnwireless/wifi_list.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -77,12 +78,6 @@ bool CreateConfFile() {
     return fd && fd.close() == 0;
 }
 
-TARN_WIRELESS_CONF *ConfOf(TARN_WIRELESS_LINKS *links) {
-    // The links sit inside the record, so the record's own alignment holds for the address.
-    void *record = reinterpret_cast<char *>(links) - offsetof(TARN_WIRELESS_CONF, links);
-    return static_cast<TARN_WIRELESS_CONF *>(record);
-}
-
 void InsertBefore(TARN_WIRELESS_LINKS *position, TARN_WIRELESS_LINKS *links) {
     links->next = position;
     links->prev = position->prev;
@@ -123,7 +118,9 @@ int EnumSaved(TARN_WIRELESS_LINKS *pHead, bool byTime) {
         TARN_WIRELESS_LINKS *position = pHead;
         if (byTime) {
             for (position = pHead->next;
-                 position != pHead && ConfOf(position)->accessTime >= conf->accessTime;
+                 position != pHead &&
+                 tarnwireless::wifi::RecordOf<TARN_WIRELESS_CONF>(position)->accessTime >=
+                     conf->accessTime;
                  position = position->next) {
             }
         }

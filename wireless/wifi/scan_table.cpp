@@ -1,6 +1,7 @@
 #include "scan_table.h"
 
 #include "tarnsdk/error.h"
+#include "tarnwireless/wifi_list.h"
 
 #include <cctype>
 #include <cerrno>
@@ -70,12 +71,6 @@ void ParseSecurity(const std::string &security, TARN_WIRELESS_NETWORK &network) 
 
 } // namespace
 
-TARN_WIRELESS_NETWORK *NetworkOf(TARN_WIRELESS_LINKS *links) {
-    // The links sit inside the record, so the record's own alignment holds for the address.
-    void *record = reinterpret_cast<char *>(links) - offsetof(TARN_WIRELESS_NETWORK, links);
-    return static_cast<TARN_WIRELESS_NETWORK *>(record);
-}
-
 bool ParseScanLine(const std::string &line, TARN_WIRELESS_NETWORK &network) {
     if (line.size() < kShortestLine) {
         return false;
@@ -129,7 +124,7 @@ int ReadScanTable(std::istream &table, TARN_WIRELESS_LINKS &list) {
 void FreeNetworkList(TARN_WIRELESS_LINKS &list) {
     for (TARN_WIRELESS_LINKS *links = list.next; links != &list;) {
         TARN_WIRELESS_LINKS *next = links->next;
-        std::free(NetworkOf(links));
+        std::free(RecordOf<TARN_WIRELESS_NETWORK>(links));
         links = next;
     }
     list.next = &list;

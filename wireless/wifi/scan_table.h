@@ -20,9 +20,6 @@ int ReadScanTable(std::istream &table, TARN_WIRELESS_LINKS &list);
 /* Frees every network of the list and leaves it empty. */
 void FreeNetworkList(TARN_WIRELESS_LINKS &list);
 
-/* The network record that holds the links. */
-TARN_WIRELESS_NETWORK *NetworkOf(TARN_WIRELESS_LINKS *links);
-
 } // namespace tarnwireless::wifi
 
 #endif

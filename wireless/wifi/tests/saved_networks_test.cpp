@@ -2,6 +2,7 @@
 #include "private_appliance.h"
 #include "wifi_log.h"
 
+#include "tarnwireless/wifi_list.h"
 #include "tarnwireless/wifi_net.h"
 
 #include <gtest/gtest.h>
@@ -35,8 +36,7 @@ std::vector<std::string> TakeEssids(TARN_WIRELESS_LINKS &head) {
     std::vector<std::string> essids;
     for (TARN_WIRELESS_LINKS *links = head.next; links != &head;) {
         TARN_WIRELESS_LINKS *next = links->next;
-        auto *conf = reinterpret_cast<TARN_WIRELESS_CONF *>(reinterpret_cast<char *>(links) -
-                                                            offsetof(TARN_WIRELESS_CONF, links));
+        auto *conf = tarnwireless::wifi::RecordOf<TARN_WIRELESS_CONF>(links);
         essids.emplace_back(conf->network.szEssid);
         std::free(conf);
         links = next;

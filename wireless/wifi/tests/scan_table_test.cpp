@@ -1,4 +1,5 @@
 #include "scan_table.h"
+#include "tarnwireless/wifi_list.h"
 
 #include <gtest/gtest.h>
 
@@ -84,10 +85,8 @@ TEST(ScanTable, HeadersSkippedNetworksListedInOrder) {
         Line("36", "Second", "00:11:22:33:44:57 20 11a/n WPA2PSK/TKIPAES") + "\n");
     TARN_WIRELESS_LINKS list{&list, &list};
     ASSERT_EQ(ReadScanTable(table, list), 2);
-    const auto *first = reinterpret_cast<const TARN_WIRELESS_NETWORK *>(
-        reinterpret_cast<const char *>(list.next) - offsetof(TARN_WIRELESS_NETWORK, links));
-    const auto *second = reinterpret_cast<const TARN_WIRELESS_NETWORK *>(
-        reinterpret_cast<const char *>(list.next->next) - offsetof(TARN_WIRELESS_NETWORK, links));
+    const auto *first = tarnwireless::wifi::RecordOf<TARN_WIRELESS_NETWORK>(list.next);
+    const auto *second = tarnwireless::wifi::RecordOf<TARN_WIRELESS_NETWORK>(list.next->next);
     EXPECT_STREQ(first->szEssid, "First");
     EXPECT_STREQ(second->szEssid, "Second");
     EXPECT_EQ(second->encrypt, 12);

@@ -7,6 +7,7 @@
 #include "wifi_log.h"
 
 #include "tarnwireless/wifi_ap.h"
+#include "tarnwireless/wifi_list.h"
 #include "tarnwireless/wifi_net.h"
 
 #include <gtest/gtest.h>
@@ -38,8 +39,7 @@ std::vector<std::string> TakeEssids(TARN_WIRELESS_LINKS &head) {
     std::vector<std::string> essids;
     for (TARN_WIRELESS_LINKS *links = head.next; links != &head;) {
         TARN_WIRELESS_LINKS *next = links->next;
-        auto *network = reinterpret_cast<TARN_WIRELESS_NETWORK *>(
-            reinterpret_cast<char *>(links) - offsetof(TARN_WIRELESS_NETWORK, links));
+        auto *network = tarnwireless::wifi::RecordOf<TARN_WIRELESS_NETWORK>(links);
         essids.emplace_back(network->szEssid);
         std::free(network);
         links = next;

@@ -10,6 +10,7 @@
 //   wifictl ap-on | ap-off        turns the access point on or off from its settings
 // Exit status: 0 done, 1 failed (details in the system log), 2 usage.
 #include "tarnwireless/wifi_ap.h"
+#include "tarnwireless/wifi_list.h"
 #include "tarnwireless/wifi_net.h"
 
 #include <cstddef>
@@ -43,8 +44,7 @@ int Scan() {
     }
     for (TARN_WIRELESS_LINKS *links = head.next; links != &head;) {
         TARN_WIRELESS_LINKS *next = links->next;
-        auto *network = reinterpret_cast<TARN_WIRELESS_NETWORK *>(
-            reinterpret_cast<char *>(links) - offsetof(TARN_WIRELESS_NETWORK, links));
+        auto *network = tarnwireless::wifi::RecordOf<TARN_WIRELESS_NETWORK>(links);
         char bssid[18];
         std::printf("%-32s %s ch %3d q %3d %-9s %s/%s\n", network->szEssid,
                     TARNWirelessBssidStringGet(network->bssid, bssid, sizeof bssid),
@@ -66,8 +66,7 @@ int Saved() {
     }
     for (TARN_WIRELESS_LINKS *links = head.next; links != &head;) {
         TARN_WIRELESS_LINKS *next = links->next;
-        auto *conf = reinterpret_cast<TARN_WIRELESS_CONF *>(reinterpret_cast<char *>(links) -
-                                                            offsetof(TARN_WIRELESS_CONF, links));
+        auto *conf = tarnwireless::wifi::RecordOf<TARN_WIRELESS_CONF>(links);
         char bssid[18];
         std::printf("%-32s %s %s %s\n", conf->network.szEssid,
                     TARNWirelessBssidStringGet(conf->network.bssid, bssid, sizeof bssid),
