@@ -119,11 +119,10 @@ INSTANTIATE_TEST_SUITE_P(Table, PasswordBadStored,
                                            BadStoredCase{"Zm9"}, BadStoredCase{"=AAA"}));
 
 TEST_F(PasswordStep, NoPasswordsMeansNothingWritten) {
-    ASSERT_EQ(::unlink(root_.host(kSmsConf).c_str()), 0);
     tarnsim::RunResult r = run_for_build("2178");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(info().find("eventpass"), std::string::npos);
-    EXPECT_FALSE(root_.exists(kSmsConf));
+    EXPECT_EQ(root_.read(kSmsConf), e2e_config::kSmsConfText);
 }
 
 TEST_F(PasswordStep, ClearTextWhoseFirstCipherByteIsZeroIsStoredEmptyByTheOldEncoder) {

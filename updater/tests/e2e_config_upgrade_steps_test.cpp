@@ -239,7 +239,8 @@ TEST_F(UpgradeStep, RecycleBinSwitchOffIsOnlyRemoved) {
     tarnsim::RunResult r = run_for_build("2534");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(section(e2e_config::kSmbConf, "photo"), "\tpath=/volume1/photo\n");
-    EXPECT_EQ(info(), "runsnmpd=\"no\"\ntimezone=\"UTC\"\nrun_ntp_server=\"no\"\n");
+    EXPECT_EQ(info(), std::string("runsnmpd=\"no\"\ntimezone=\"UTC\"\n") +
+                          e2e_config::kWarningThresholds + "run_ntp_server=\"no\"\n");
 }
 
 TEST_F(UpgradeStep, RecycleBinFailureKeepsTheSwitch) {
