@@ -25,6 +25,7 @@ inline const char *const kSmbInfoConf = "/usr/tarn/etc/smbinfo.conf";
 inline const char *const kSmbPasswd = "/usr/tarn/etc/private/smbpasswd";
 inline const char *const kCrontab = "/etc/crontab";
 inline const char *const kDpkgStatus = "/var/lib/dpkg/status";
+inline const char *const kSmsConf = "/usr/tarn/etc/tarnsms.conf";
 
 inline const char *const kDefaultInfo = "unique=\"tarn_x86_test\"\n"
                                         "support_emmc_boot=\"no\"\n"
@@ -35,7 +36,20 @@ inline const char *const kInfo = "configured=\"yes\"\n"
                                  "sata_deep_sleep_en=\"yes\"\n"
                                  "satadeepsleeptimer=\"20\"\n"
                                  "runsnmpd=\"no\"\n"
-                                 "timezone=\"UTC\"\n";
+                                 "timezone=\"UTC\"\n"
+                                 "usb_disk_warning_percent=\"80\"\n"
+                                 "sdcard_warning_percent=\"80\"\n"
+                                 "esata_disk_warning_percent=\"80\"\n"
+                                 "usb_partition_warning_percent=\"80\"\n"
+                                 "sdcard_partition_warning_percent=\"80\"\n"
+                                 "esata_partition_warning_percent=\"80\"\n";
+// The storage warning thresholds of kInfo, for settings written by a test itself.
+inline const char *const kWarningThresholds = "usb_disk_warning_percent=\"80\"\n"
+                                              "sdcard_warning_percent=\"80\"\n"
+                                              "esata_disk_warning_percent=\"80\"\n"
+                                              "usb_partition_warning_percent=\"80\"\n"
+                                              "sdcard_partition_warning_percent=\"80\"\n"
+                                              "esata_partition_warning_percent=\"80\"\n";
 inline const char *const kSmbConfText = "[global]\n"
                                         "\tworkgroup=WorkGroup\n"
                                         "\tsecurity=user\n"
@@ -45,6 +59,7 @@ inline const char *const kSmbConfText = "[global]\n"
 inline const char *const kCrontabText = "0 1 * * * root /usr/bin/vacuumdb -a\n"
                                         "0 2 * * * root /bin/rm -f /var/log/*.html\n"
                                         "0 3 * * * root /usr/bin/backup\n";
+inline const char *const kSmsConfText = "[tarnsms]\n\tserver=\"clickatell\"\n";
 inline const char *const kSmbPasswdText =
     "admin:1024:XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX:0123456789ABCDEF0123456789ABCDEF:[U ]:LCT-0:\n"
     "nobody:99:XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX:0123456789ABCDEF0123456789ABCDEF:[U ]:LCT-0:\n";
@@ -81,7 +96,8 @@ class ConfigAppliance : public ::testing::Test {
         // Zone data from the host, read only; the list of short zone descriptions is ours.
         root_.add_bind("/usr/share/zoneinfo/Etc/UTC", "/usr/share/zoneinfo/Timezone/UTC", true);
         root_.write("/usr/share/zoneinfo/Timezone/tzlist", "UTC=\"UTC0\"\n");
-        root_.mkdir("/etc/sysconfig");
+        root_.write("/etc/sysconfig/network", "HOSTNAME=nas\n");
+        root_.write(kSmsConf, kSmsConfText);
         root_.mkdir("/var/log");
     }
 

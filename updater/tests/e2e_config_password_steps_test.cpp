@@ -122,7 +122,7 @@ TEST_F(PasswordStep, NoPasswordsMeansNothingWritten) {
     tarnsim::RunResult r = run_for_build("2178");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(info().find("eventpass"), std::string::npos);
-    EXPECT_FALSE(root_.exists(kSmsConf));
+    EXPECT_EQ(root_.read(kSmsConf), e2e_config::kSmsConfText);
 }
 
 TEST_F(PasswordStep, ClearTextWhoseFirstCipherByteIsZeroIsStoredEmptyByTheOldEncoder) {

@@ -197,7 +197,8 @@ INSTANTIATE_TEST_SUITE_P(
         SnmpCase{"snmp_local_community=\"public rw\"\n", "rocommunity qelv localhost\n", true}));
 
 TEST_F(UpgradeStep, SnmpCommunityIsAppendedWhenTheAgentIsEnabled) {
-    root_.write("/etc/tarninfo.conf", "runsnmpd=\"yes\"\ntimezone=\"UTC\"\n");
+    root_.write("/etc/tarninfo.conf", std::string("runsnmpd=\"yes\"\ntimezone=\"UTC\"\n") +
+                                          e2e_config::kWarningThresholds);
     root_.write("/usr/tarn/etc/snmpd.conf", "rwcommunity private\n");
     EXPECT_EQ(run_for_build("2532").status, 0);
     EXPECT_EQ(root_.read("/usr/tarn/etc/snmpd.conf"),
@@ -216,8 +217,10 @@ const char *const kShares = "[global]\n"
 
 TEST_F(UpgradeStep, RecycleBinSwitchBecomesTheFlagOfEveryFolder) {
     root_.write(e2e_config::kSmbConf, kShares);
-    root_.write("/etc/tarninfo.conf",
-                "cifs_recycle_bin_enabled=\"yes\"\nrunsnmpd=\"no\"\ntimezone=\"UTC\"\n");
+    root_.write(
+        "/etc/tarninfo.conf",
+        std::string("cifs_recycle_bin_enabled=\"yes\"\nrunsnmpd=\"no\"\ntimezone=\"UTC\"\n") +
+            e2e_config::kWarningThresholds);
     tarnsim::RunResult r = run_for_build("2534");
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(section(e2e_config::kSmbConf, "music").find("\tstatus=0x101\n"), std::string::npos);
@@ -229,17 +232,22 @@ TEST_F(UpgradeStep, RecycleBinSwitchBecomesTheFlagOfEveryFolder) {
 
 TEST_F(UpgradeStep, RecycleBinSwitchOffIsOnlyRemoved) {
     root_.write(e2e_config::kSmbConf, kShares);
-    root_.write("/etc/tarninfo.conf",
-                "cifs_recycle_bin_enabled=\"no\"\nrunsnmpd=\"no\"\ntimezone=\"UTC\"\n");
+    root_.write(
+        "/etc/tarninfo.conf",
+        std::string("cifs_recycle_bin_enabled=\"no\"\nrunsnmpd=\"no\"\ntimezone=\"UTC\"\n") +
+            e2e_config::kWarningThresholds);
     tarnsim::RunResult r = run_for_build("2534");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(section(e2e_config::kSmbConf, "photo"), "\tpath=/volume1/photo\n");
-    EXPECT_EQ(info(), "runsnmpd=\"no\"\ntimezone=\"UTC\"\nrun_ntp_server=\"no\"\n");
+    EXPECT_EQ(info(), std::string("runsnmpd=\"no\"\ntimezone=\"UTC\"\n") +
+                          e2e_config::kWarningThresholds + "run_ntp_server=\"no\"\n");
 }
 
 TEST_F(UpgradeStep, RecycleBinFailureKeepsTheSwitch) {
-    root_.write("/etc/tarninfo.conf",
-                "cifs_recycle_bin_enabled=\"yes\"\nrunsnmpd=\"no\"\ntimezone=\"UTC\"\n");
+    root_.write(
+        "/etc/tarninfo.conf",
+        std::string("cifs_recycle_bin_enabled=\"yes\"\nrunsnmpd=\"no\"\ntimezone=\"UTC\"\n") +
+            e2e_config::kWarningThresholds);
     ASSERT_EQ(::unlink(root_.host(e2e_config::kSmbConf).c_str()), 0);
     tarnsim::RunResult r = run_for_build("2534");
     EXPECT_EQ(r.status, 255);
