@@ -226,8 +226,9 @@ TEST_F(UpgradeStep, RecycleBinSwitchBecomesTheFlagOfEveryFolder) {
     EXPECT_NE(section(e2e_config::kSmbConf, "music").find("\tstatus=0x101\n"), std::string::npos);
     EXPECT_NE(section(e2e_config::kSmbConf, "photo").find("\tstatus=0x100\n"), std::string::npos);
     EXPECT_EQ(section(e2e_config::kSmbConf, "homes"), "\tbrowseable=no\n");
-    EXPECT_EQ(info(), "runsnmpd=\"no\"\ntimezone=\"UTC\"\nenable_homeshare_recyclebin=\"yes\"\n"
-                      "run_ntp_server=\"no\"\n");
+    EXPECT_EQ(info(), std::string("runsnmpd=\"no\"\ntimezone=\"UTC\"\n") +
+                          e2e_config::kWarningThresholds +
+                          "enable_homeshare_recyclebin=\"yes\"\nrun_ntp_server=\"no\"\n");
 }
 
 TEST_F(UpgradeStep, RecycleBinSwitchOffIsOnlyRemoved) {
