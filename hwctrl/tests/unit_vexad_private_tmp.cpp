@@ -3,11 +3,12 @@
 // are never touched.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "private_tmp.h"
 
 namespace {
 
@@ -17,11 +18,9 @@ class PrivateTmp : public ::testing::Environment {
         if (geteuid() != 0) {
             GTEST_SKIP() << "needs root: the connector uses fixed paths under /tmp";
         }
-        std::string cwd = std::filesystem::current_path().string();
-        ASSERT_FALSE(cwd == "/tmp" || cwd.rfind("/tmp/", 0) == 0) << "run outside /tmp";
         ASSERT_EQ(unshare(CLONE_NEWNS), 0);
         ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
-        ASSERT_EQ(mount("tmpfs", "/tmp", "tmpfs", 0, "size=16M,mode=1777"), 0);
+        ASSERT_TRUE(tarnsim::MountPrivateTmp("size=16M,mode=1777"));
         ASSERT_EQ(mkdir("/tmp/lock", 0755), 0);
     }
 };

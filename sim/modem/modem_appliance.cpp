@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "private_tmp.h"
 #include "unique_fd.h"
 
 namespace tarnsim {
@@ -72,11 +73,9 @@ void EnterModemAppliance() {
         Fail("cannot enter private namespaces");
     }
     Mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, "");
-    std::string cwd = std::filesystem::current_path().string();
-    if (cwd == "/tmp" || cwd.rfind("/tmp/", 0) == 0) {
-        throw std::runtime_error("run outside /tmp: it is replaced in the appliance");
+    if (!MountPrivateTmp("size=256M,mode=1777")) {
+        Fail("cannot mount a private /tmp");
     }
-    Mount("tmpfs", "/tmp", "tmpfs", 0, "size=256M,mode=1777");
     for (const char *dir : {"/etc", "/usr", "/var", "/run"}) {
         Overlay(dir);
     }

@@ -32,6 +32,9 @@ int main() {
     g_timeout_add_seconds(kUpdateSeconds, UpdateList, &server);
     g_unix_signal_add(SIGTERM, Quit, &server);
     g_unix_signal_add(SIGINT, Quit, &server);
+    // Whoever started the host waits for this line: the service name is ours from here on.
+    std::printf("ready\n");
+    std::fflush(stdout);
     server.StartLoop();
     return 0;
 }

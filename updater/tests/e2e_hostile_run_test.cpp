@@ -87,6 +87,7 @@ TEST_F(HostileRun, ConfigurationModeDuringAnUpdateIsRefused) {
 struct LinkCase {
     const char *name;
     const char *target;
+    bool exists; // the target is there before the run
 };
 
 class ProgressLink : public HostileRun, public testing::WithParamInterface<LinkCase> {};
@@ -96,6 +97,7 @@ class ProgressLink : public HostileRun, public testing::WithParamInterface<LinkC
 TEST_P(ProgressLink, IsNotFollowed) {
     const std::string target = GetParam().target;
     const bool existed = root_.exists(target);
+    ASSERT_EQ(existed, GetParam().exists);
     const std::string before = existed ? root_.read(target) : "";
     const std::string link = root_.host("/tmp/update.progress");
     std::filesystem::create_directories(root_.host("/tmp"));
@@ -115,8 +117,9 @@ TEST_P(ProgressLink, IsNotFollowed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, ProgressLink,
-                         testing::Values(LinkCase{"SettingsFile", "/etc/tarninfo.conf"},
-                                         LinkCase{"MissingFile", "/etc/nologin"}),
+                         testing::Values(LinkCase{"SettingsFile", "/etc.defaults/tarninfo.conf",
+                                                  true},
+                                         LinkCase{"MissingFile", "/etc/nologin", false}),
                          e2e::CaseName());
 
 // A progress file that another user owns is not written either.

@@ -12,6 +12,8 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include "private_tmp.h"
+
 namespace {
 
 bool gPrivate = false;
@@ -29,11 +31,9 @@ class PrivateAppliancePaths : public ::testing::Environment {
         }
         ASSERT_EQ(unshare(CLONE_NEWNS), 0);
         ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
-        for (const char *dir : {"/tmp", "/var/log"}) {
-            if (holds_working_directory(dir)) {
-                continue; // a checkout under it must stay reachable for the tests
-            }
-            ASSERT_EQ(mount("tmpfs", dir, "tmpfs", 0, "size=256M,mode=1777"), 0) << dir;
+        ASSERT_TRUE(tarnsim::MountPrivateTmp("size=256M,mode=1777"));
+        if (!holds_working_directory("/var/log")) {
+            ASSERT_EQ(mount("tmpfs", "/var/log", "tmpfs", 0, "size=16M,mode=0755"), 0);
         }
         gPrivate = true;
     }

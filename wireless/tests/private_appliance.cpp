@@ -8,10 +8,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <linux/sockios.h>
 #include <mutex>
 #include <sstream>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <thread>
@@ -68,11 +66,29 @@ bool InPrivateAppliance() {
 }
 
 std::string TakeSyslog() {
-    // Records sent before this call are queued on the socket: let the collector take them.
-    for (int round = 0; round < 50; ++round) {
-        int queued = 0;
-        if (ioctl(gLogSocket, SIOCINQ, &queued) != 0 || queued == 0) {
-            break;
+    // A marker record sent after everything the test caused: the socket keeps records in the
+    // order they were sent, so once the collector has stored the marker it has all before it.
+    static unsigned int markers = 0;
+    const std::string marker = "tarnwireless-test-marker-" + std::to_string(++markers) + "\n";
+    const int sender = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    struct sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, "/dev/log");
+    const bool sent =
+        sender >= 0 && sendto(sender, marker.data(), marker.size() - 1, 0,
+                              reinterpret_cast<struct sockaddr *>(&address), sizeof address) >= 0;
+    if (sender >= 0) {
+        close(sender);
+    }
+    for (int round = 0; sent && round < 5000; ++round) {
+        {
+            std::lock_guard lock(gLogMutex);
+            const std::size_t at = gLog.find(marker);
+            if (at != std::string::npos) {
+                std::string before = gLog.substr(0, at);
+                gLog.erase(0, at + marker.size());
+                return before;
+            }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
