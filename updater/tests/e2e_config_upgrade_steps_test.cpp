@@ -267,8 +267,9 @@ class DomainDns : public UpgradeStep, public ::testing::WithParamInterface<Domai
 
 TEST_P(DomainDns, BecomesTheStaticNameServerAndTheKeyGoes) {
     const DomainDnsCase &c = GetParam();
-    root_.write("/etc/tarninfo.conf",
-                "domain_dns=\"" + c.server + "\"\nrunsnmpd=\"no\"\ntimezone=\"UTC\"\n");
+    root_.write("/etc/tarninfo.conf", "domain_dns=\"" + c.server +
+                                          "\"\nrunsnmpd=\"no\"\ntimezone=\"UTC\"\n" +
+                                          e2e_config::kWarningThresholds);
     tarnsim::RunResult r = run_for_build("2615");
     EXPECT_EQ(r.status, c.applied ? 0 : 255);
     EXPECT_EQ(info().find("domain_dns"), std::string::npos);
