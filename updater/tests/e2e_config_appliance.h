@@ -78,6 +78,7 @@ class ConfigAppliance : public ::testing::Test {
         root_.write("/etc.defaults/tarninfo.conf", kDefaultInfo);
         root_.write("/etc/tarninfo.conf", kInfo);
         root_.write(kSmbConf, kSmbConfText);
+        root_.mkdir("/volume1/music");
         root_.write(kDefaultSmbConf, kSmbConfText);
         root_.write(kSmbInfoConf, "[global]\n    register nic=eth0,eth9\n");
         root_.mkdir("/sys/class/net/eth0");

@@ -79,8 +79,10 @@ TEST_F(BackupSteps, CrontabSchedulesBecomeTasksFoundAgainThroughTheirIds) {
               "15\t1\t*\t*\t0,1,2,3,4,5,6\troot\t/tmp/tarnschedtask --run id=2\n");
     EXPECT_EQ(root_.read(kLocalConf), "[Daily]\n\tschedule_id=\"1\"\n\tbkp_folders=\"/photo\"\n");
     EXPECT_EQ(root_.read(kNetConf), "[Offsite]\n\tschedule_id=\"-1\"\n\tbkp_folders=\"/music\"\n");
+    // The digit that the conversion writes becomes a word in the same run, and the section is
+    // written again in the entry format of that step.
     EXPECT_EQ(root_.read(kLunConf),
-              "[lun1]\n\tschedule_id=\"2\"\n\tbkp_ip=\"10.0.0.2\"\n\tdest_type=\"1\"\n");
+              "[lun1]\n\tschedule_id=2\n\tbkp_ip=10.0.0.2\n\tdest_type=network\n");
     const std::regex daily("id: +1\nname: +Daily\nstate: +enabled\ntype: +weekly\n"
                            "schedule: +02:30 every 6h to 20:59 week 0101000\n"
                            "next run: +\\d{4}-\\d\\d-\\d\\d \\d\\d:30\nowner: +0\n"
@@ -118,6 +120,54 @@ TEST_F(BackupSteps, TaskCommandsAreRefreshedAndAMissingTaskIsLogged) {
     EXPECT_NE(show("1").find("command:   /usr/tarn/bin/tarnnetbkp -a \"Nightly\"\n"),
               std::string::npos)
         << show("1");
+}
+
+TEST_F(BackupSteps, LunDestinationDigitsBecomeTheKindOfTheirVolume) {
+    root_.write(e2e_config::kSmbConf, "[global]\n\tworkgroup=WorkGroup\n"
+                                      "[data]\n\tpath=/volume1/data\n"
+                                      "[stick]\n\tpath=/volumeUSB1/usbshare\n"
+                                      "[odd]\n\tpath=/home/odd\n");
+    const std::string before = "[net]\n\tdest_type=\"1\"\n"
+                               "[internal]\n\tdest_type=\"0\"\n\tfull_path=\"data/lun\"\n"
+                               "[usb]\n\tdest_type=0\n\tfull_path=stick/a/b\n"
+                               "[gone]\n\tdest_type=\"0\"\n\tfull_path=\"nosuch/lun\"\n"
+                               "[noslash]\n\tdest_type=\"0\"\n\tfull_path=\"data\"\n"
+                               "[odd]\n\tdest_type=\"0\"\n\tfull_path=\"odd/lun\"\n"
+                               "[word]\n\tdest_type=\"internal\"\n"
+                               "[nokey]\n\tlunname=\"x\"\n";
+    root_.write(kLunConf, before);
+    tarnsim::RunResult r = run_for_build("3816");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(root_.read(kLunConf), "[net]\n\tdest_type=network\n"
+                                    "[internal]\n\tdest_type=internal\n\tfull_path=data/lun\n"
+                                    "[usb]\n\tdest_type=external\n\tfull_path=stick/a/b\n"
+                                    "[gone]\n\tdest_type=external\n\tfull_path=nosuch/lun\n"
+                                    "[noslash]\n\tdest_type=\"0\"\n\tfull_path=\"data\"\n"
+                                    "[odd]\n\tdest_type=\"0\"\n\tfull_path=\"odd/lun\"\n"
+                                    "[word]\n\tdest_type=\"internal\"\n"
+                                    "[nokey]\n\tlunname=\"x\"\n");
+    const char *const unit = R"(updater_lib_lun_dest_step\.cpp:\d+ )";
+    EXPECT_TRUE(logged(r, std::string(unit) + "failed to get share, assume share is external "
+                                              R"(device\[0x2200 \S+:\d+\])"));
+    EXPECT_TRUE(logged(r, std::string(unit) + "unable to get share name"));
+    EXPECT_TRUE(logged(r, std::string(unit) + "illegal value for dest_type"));
+    EXPECT_TRUE(logged(r, std::string(unit) + R"(failed to get the dest type of section )"
+                                              R"("nokey"\[0x[0-9A-F]{4} \S+:\d+\])"));
+    EXPECT_TRUE(logged(r, std::string(unit) + R"(unable to classify the volume of share odd )"
+                                              R"(\(/home/odd\))"));
+    EXPECT_FALSE(root_.exists("/tmp/lunbkptask.conf"));
+}
+
+TEST_F(BackupSteps, LunSettingsWithoutJobsStayAsTheyAreAndTheStepFails) {
+    root_.write(kLunConf, "# no jobs\n");
+    tarnsim::RunResult r = run_for_build("3816");
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(root_.read(kLunConf), "# no jobs\n");
+    EXPECT_TRUE(logged(r, R"(updater_lib_lun_dest_step\.cpp:\d+ failed to enum LUN backup )"
+                          R"(task\[0x[0-9A-F]{4} \S+:\d+\])"));
+    EXPECT_TRUE(logged(r, R"(libconfigupdate\.cpp:\d+ failed to exec 3816)"));
+    // The copy stays where the step stopped.
+    EXPECT_EQ(root_.read("/tmp/lunbkptask.conf"), "# no jobs\n");
 }
 
 } // namespace

@@ -57,6 +57,7 @@ TEST_F(ConfigMode, AllEventsForBuild3736RunEveryBuild0StepInTableOrderAndNoOlder
         driver("update config for version: 3736"),
         driver("update config for version: 3744"),
         driver("update config for version: 3763"),
+        driver("update config for version: 3763"),
         driver("update config for version: 3767"),
         driver("update config for version: 3768"),
         driver("update config for version: 3790"),
@@ -64,6 +65,7 @@ TEST_F(ConfigMode, AllEventsForBuild3736RunEveryBuild0StepInTableOrderAndNoOlder
         "file or directory)",
         driver("update config for version: 3792"),
         driver("update config for version: 3798"),
+        driver("update config for version: 3816"),
         "updater_lib_boot_checks [MigrateSetConfigureToNo] Success to set 'configured' of "
         "/etc/tarninfo.conf to no",
         "updater_lib_boot_checks [MigrateCheckInfoMaxLanPort] Success !",
@@ -121,6 +123,7 @@ TEST_F(ConfigMode, ServiceStartForAnOldReleaseRunsItsVersionedStepsInTableOrder)
         driver("update config for version: 3736"),
         driver("update config for version: 3744"),
         driver("update config for version: 3763"),
+        driver("update config for version: 3763"),
         driver("update config for version: 3767"),
         driver("update config for version: 3768"),
         driver("update config for version: 3790"),
@@ -128,6 +131,7 @@ TEST_F(ConfigMode, ServiceStartForAnOldReleaseRunsItsVersionedStepsInTableOrder)
         "file or directory)",
         driver("update config for version: 3792"),
         driver("update config for version: 3798"),
+        driver("update config for version: 3816"),
     };
     EXPECT_EQ(migration_messages(r), expected);
     expect_every_update_cleanups(true);
@@ -280,11 +284,13 @@ TEST_F(ConfigMode, AFailingStepInTheMiddleLetsTheLaterStepsRunAndFailsTheMode) {
         driver("update config for version: 3736"),
         driver("update config for version: 3744"),
         driver("update config for version: 3763"),
+        driver("update config for version: 3763"),
         driver("update config for version: 3767"),
         driver("update config for version: 3768"),
         driver("update config for version: 3790"),
         driver("update config for version: 3792"),
         driver("update config for version: 3798"),
+        driver("update config for version: 3816"),
     };
     EXPECT_EQ(driverLines, expected);
     EXPECT_EQ(root_.read("/usr/tarn/etc/snmpd.conf"), "rocommunity qelv localhost\n");

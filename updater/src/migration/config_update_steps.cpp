@@ -6,8 +6,7 @@
 #include "updater_lib_migration_steps.h"
 #include "updater_lib_store_steps.h"
 
-// Settings changes for old releases and the clean-ups of every update: the steps built so far,
-// in their stored order.
+// Settings changes for old releases and the clean-ups of every update, in their stored order.
 extern "C" const CONFIG_UPDATE_STEP gUpgradeSteps[] = {
     {0, UpdateUnlinkManUtil, CONFIG_UPDATE_EVENT_BEFORE_SERVICE_START},
     {0, UpdateUnlinkOldPHPConf, CONFIG_UPDATE_EVENT_BEFORE_SERVICE_START},
@@ -42,16 +41,17 @@ extern "C" const CONFIG_UPDATE_STEP gUpgradeSteps[] = {
     {3736, UpdateAutoUpdateSchedule, CONFIG_UPDATE_EVENT_BEFORE_SERVICE_START},
     {3744, UpdateDDNSConfDNSPod, CONFIG_UPDATE_EVENT_BEFORE_SERVICE_START},
     {3763, UpdateSMSProvider, CONFIG_UPDATE_EVENT_BEFORE_SERVICE_START},
+    {3763, UpdateShareArchiveMeta, CONFIG_UPDATE_EVENT_BEFORE_SERVICE_START},
     {3767, UpdateWarningPercent, CONFIG_UPDATE_EVENT_BEFORE_SERVICE_START},
     {3768, UpdateIpsecPath, CONFIG_UPDATE_EVENT_BEFORE_SERVICE_START},
     {3790, UpdateOpenVPNPlugin, CONFIG_UPDATE_EVENT_BEFORE_SERVICE_START},
     {3792, UpdateNFSv4Enable, CONFIG_UPDATE_EVENT_BEFORE_SERVICE_START},
     {3798, UpdateDDNSPasswd, CONFIG_UPDATE_EVENT_BEFORE_SERVICE_START},
+    {3816, UpdateLunBkpDestType, CONFIG_UPDATE_EVENT_BEFORE_SERVICE_START},
     CONFIG_UPDATE_STEP_END,
 };
 
-// Checks of every boot, whatever release was replaced: the checks built so far, in their stored
-// order.
+// Checks of every boot, whatever release was replaced, in their stored order.
 extern "C" const CONFIG_UPDATE_STEP gBootCheckSteps[] = {
     {0, MigrateSetConfigureToNo, CONFIG_UPDATE_EVENT_BEFORE_SPACE_ASSEMBLE},
     {0, MigrateCheckInfoMaxLanPort, CONFIG_UPDATE_EVENT_BEFORE_NETWORK_START},

@@ -25,6 +25,9 @@ int UpdateHostname(void);
 int UpdateDDNSConfDNSPod(void);
 int UpdateSMSProvider(void);
 
+/* Folders of network backup archives marked for a rebuild of their metadata. */
+int UpdateShareArchiveMeta(void);
+
 /* Appliance settings keys. */
 int UpdateWarningPercent(void);
 int UpdateNFSv4Enable(void);

@@ -14,6 +14,8 @@ int UpdateSmartTasks(void);
 int UpdateBkpSharesToFolders(void);
 int UpdateBackupCrontabToTask(void);
 int UpdateBackupTaskCmd(void);
+/* LUN backup destinations: "dest_type" digits become the words of the destination kind. */
+int UpdateLunBkpDestType(void);
 
 /* "bkp_shares" to "bkp_folders" in the local, network and cloud backup settings. */
 int UpdateLocalBkpConf(void);
