@@ -64,6 +64,39 @@ inline const char *const kSmbPasswdText =
     "admin:1024:XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX:0123456789ABCDEF0123456789ABCDEF:[U ]:LCT-0:\n"
     "nobody:99:XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX:0123456789ABCDEF0123456789ABCDEF:[U ]:LCT-0:\n";
 
+/* Installs the updater and the settings of an installed appliance into a root. */
+inline void install_config_appliance(tarnsim::SimRoot &root) {
+    root.install(tarnsim::build_dir() / "bin/updater", kUpdater);
+    root.mkdir("/initrd");
+    root.write(kCurrentVersion, "majorversion=\"5\"\nbuildnumber=\"3820\"\n"
+                                "smallfixnumber=\"0\"\n");
+    root.write("/etc.defaults/tarninfo.conf", kDefaultInfo);
+    root.write("/etc/tarninfo.conf", kInfo);
+    root.write(kSmbConf, kSmbConfText);
+    root.mkdir("/volume1/music");
+    root.write(kDefaultSmbConf, kSmbConfText);
+    root.write(kSmbInfoConf, "[global]\n    register nic=eth0,eth9\n");
+    root.mkdir("/sys/class/net/eth0");
+    root.mkdir("/sys/class/net/lo");
+    root.write(kDpkgStatus, "Package: old\nStatus: install ok installed\n");
+    root.write(kCrontab, kCrontabText);
+    root.write("/usr/tarn/etc/manutil.conf", "fan=1\n");
+    root.write("/usr/tarn/etc/php.ini", "memory_limit=8M\n");
+    root.write(kSmbPasswd, kSmbPasswdText, 0600);
+    root.write("/usr/local/etc/rc.d/photo.sh", "#!/bin/sh\n", 0755);
+    root.mkdir("/var/packages/photo");
+    for (const char *name : {"aliases", "main.cf", "master.cf", "dovecot.conf"}) {
+        root.write(std::string("/usr/tarn/Kestrelmail/etc/") + name, name);
+    }
+    root.write("/etc/ddns.conf", "[Tarnovel]\n\thostname=box.example\n");
+    // Zone data from the host, read only; the list of short zone descriptions is ours.
+    root.add_bind("/usr/share/zoneinfo/Etc/UTC", "/usr/share/zoneinfo/Timezone/UTC", true);
+    root.write("/usr/share/zoneinfo/Timezone/tzlist", "UTC=\"UTC0\"\n");
+    root.write("/etc/sysconfig/network", "HOSTNAME=nas\n");
+    root.write(kSmsConf, kSmsConfText);
+    root.mkdir("/var/log");
+}
+
 class ConfigAppliance : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -71,35 +104,7 @@ class ConfigAppliance : public ::testing::Test {
         if (IsSkipped()) {
             return;
         }
-        root_.install(tarnsim::build_dir() / "bin/updater", kUpdater);
-        root_.mkdir("/initrd");
-        root_.write(kCurrentVersion, "majorversion=\"5\"\nbuildnumber=\"3820\"\n"
-                                     "smallfixnumber=\"0\"\n");
-        root_.write("/etc.defaults/tarninfo.conf", kDefaultInfo);
-        root_.write("/etc/tarninfo.conf", kInfo);
-        root_.write(kSmbConf, kSmbConfText);
-        root_.mkdir("/volume1/music");
-        root_.write(kDefaultSmbConf, kSmbConfText);
-        root_.write(kSmbInfoConf, "[global]\n    register nic=eth0,eth9\n");
-        root_.mkdir("/sys/class/net/eth0");
-        root_.mkdir("/sys/class/net/lo");
-        root_.write(kDpkgStatus, "Package: old\nStatus: install ok installed\n");
-        root_.write(kCrontab, kCrontabText);
-        root_.write("/usr/tarn/etc/manutil.conf", "fan=1\n");
-        root_.write("/usr/tarn/etc/php.ini", "memory_limit=8M\n");
-        root_.write(kSmbPasswd, kSmbPasswdText, 0600);
-        root_.write("/usr/local/etc/rc.d/photo.sh", "#!/bin/sh\n", 0755);
-        root_.mkdir("/var/packages/photo");
-        for (const char *name : {"aliases", "main.cf", "master.cf", "dovecot.conf"}) {
-            root_.write(std::string("/usr/tarn/Kestrelmail/etc/") + name, name);
-        }
-        root_.write("/etc/ddns.conf", "[Tarnovel]\n\thostname=box.example\n");
-        // Zone data from the host, read only; the list of short zone descriptions is ours.
-        root_.add_bind("/usr/share/zoneinfo/Etc/UTC", "/usr/share/zoneinfo/Timezone/UTC", true);
-        root_.write("/usr/share/zoneinfo/Timezone/tzlist", "UTC=\"UTC0\"\n");
-        root_.write("/etc/sysconfig/network", "HOSTNAME=nas\n");
-        root_.write(kSmsConf, kSmsConfText);
-        root_.mkdir("/var/log");
+        install_config_appliance(root_);
     }
 
     /* Writes the version file of a release being replaced. */
