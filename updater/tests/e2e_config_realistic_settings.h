@@ -1,16 +1,17 @@
 // The settings of an appliance that ran the oldest supported release (build 2170) for a while:
 // backup jobs of every kind with their crontab lines, disk self-tests, a network backup archive,
 // renamed providers, VPN clients and the other settings that the later releases changed.
-// Written over the settings of a ConfigAppliance.
+// Written over the settings that install_config_appliance() leaves.
 #ifndef UPDATER_TESTS_E2E_CONFIG_REALISTIC_SETTINGS_H
 #define UPDATER_TESTS_E2E_CONFIG_REALISTIC_SETTINGS_H
 
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
-#include "e2e_config_appliance.h"
+#include "e2e_config_settings.h"
 
 namespace e2e_config {
 
@@ -70,6 +71,7 @@ inline void write_realistic_settings(tarnsim::SimRoot &root) {
     root.mkdir("/volume1/backup/nas1/photo/2012");
     root.mkdir("/volume1/backup/nas1/@app");
     const std::string database = root.host("/volume1/backup/nas1/@app/_Tarn_NetShareArchive.db");
+    std::filesystem::remove(database);
     sqlite3 *db = nullptr;
     const bool built = sqlite3_open(database.c_str(), &db) == SQLITE_OK &&
                        sqlite3_exec(db,

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include "e2e_config_appliance.h"
 #include "e2e_config_realistic_settings.h"
 
 namespace {
