@@ -12,6 +12,7 @@
 #include "tarnschedsetter.h"
 #include "tarnsdk/error.h"
 #include "tarnsdk/file.h"
+#include "tarnsdk/lunbkp.h"
 #include "tarnsdk/schedule.h"
 #include "updater_lib_hash.h"
 #include "updater_lib_store_steps.h"
@@ -21,7 +22,7 @@ namespace {
 constexpr const char *kLocalBkpConf = "/etc/tarnlocalbkp.conf";
 constexpr const char *kNetBkpConf = "/etc/tarnnetbkp.conf";
 constexpr const char *kS3BkpConf = "/etc/tarnnetbkps3.conf";
-constexpr const char *kLunBkpConf = "/usr/tarn/etc/lunbkp/lunbkptask.conf";
+constexpr const char *kLunBkpConf = TARN_LUNBKP_TASK_CONF;
 constexpr const char *kQuotedEntryFormat = "\t%s=\"%s\"\n";
 constexpr size_t kFoldersMax = 4094;
 constexpr size_t kCommandMax = 1024;
@@ -168,18 +169,12 @@ bool set_job_value(const char *szConf, const char *szJob, const char *szKey, con
 /* Kind number of a LUN job: network when a server is named. -1 when its settings cannot be
  * read. */
 int lun_kind(const char *szJob) {
-    tarnsdk::SzHashOwner hash(TLIBCSzHashAlloc(kSectionHashSize));
-    if (!hash || updt_read_section(kLunBkpConf, szJob, hash) < 0) {
+    TARN_LUNBKP_TASK task{};
+    if (TARNLunBkpTaskGet(szJob, &task) != 0) {
         TLIBC_LOG_ERR("Failed to get task config, task = %s", szJob);
         return -1;
     }
-    for (const char *szKey : {"bkp_server", "bkp_ip"}) {
-        const char *szValue = TLIBCSzHashGetValue(hash.get(), szKey);
-        if (szValue != nullptr && szValue[0] != '\0') {
-            return kLunNetworkKind;
-        }
-    }
-    return kLunLocalKind;
+    return task.szBkpServer[0] != '\0' || task.szBkpIp[0] != '\0' ? kLunNetworkKind : kLunLocalKind;
 }
 
 /* Converts every job of one kind: false when the file's sections cannot be listed in memory or
