@@ -77,13 +77,15 @@ TEST_F(MigrationCrash, KilledRunsLeaveEveryFileOldOrNew) {
             ASSERT_NE(text, before.at(path)) << path << " is not changed by a whole run";
         }
     }
-    // The crontab passes through one whole state in between: the task's line is added before
-    // the drive tool's line goes.
+    // Two files pass through one whole state in between: the crontab gets the task's line
+    // before the drive tool's line goes, and the LUN job gets its "schedule_id" (it has no
+    // crontab line) before a later step turns its destination digit into a word.
     std::map<std::string, std::set<std::optional<std::string>>> allowed;
     for (const auto &[path, text] : after) {
         allowed[path] = {before.at(path), text};
     }
     allowed[kCrontab].insert(std::string(kCrashCrontab) + kSmartTaskLine);
+    allowed[kLunConf].insert("[lun1]\n\tschedule_id=\"-1\"\n\tdest_type=\"1\"\n");
 
     std::mt19937 random(20261215);
     std::uniform_int_distribution<int> delayMicros(0, 300000);
