@@ -47,6 +47,11 @@ void enter_private_namespaces() {
     if (::unshare(CLONE_NEWIPC) != 0) {
         throw_errno("cannot create an IPC namespace");
     }
+    /* The host name is the host's unless the run has its own: an appliance program that names
+       the appliance must never rename the machine the tests run on. */
+    if (::unshare(CLONE_NEWUTS) != 0) {
+        throw_errno("cannot create a UTS namespace");
+    }
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
         throw_errno("cannot make the mount namespace private");
     }

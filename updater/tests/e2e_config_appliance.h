@@ -10,44 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "e2e_config_settings.h"
 #include "sim_root.h"
 
 namespace e2e_config {
-
-inline const char *const kUpdater = "/volume1/upd@te/updater";
-// The running release's own version file, and one of a release being replaced.
-inline const char *const kCurrentVersion = "/etc.defaults/VERSION";
-inline const char *const kOldVersion = "/var/old/VERSION";
-
-inline const char *const kSmbConf = "/usr/tarn/etc/smb.conf";
-inline const char *const kDefaultSmbConf = "/usr/tarn/etc.defaults/smb.conf";
-inline const char *const kSmbInfoConf = "/usr/tarn/etc/smbinfo.conf";
-inline const char *const kSmbPasswd = "/usr/tarn/etc/private/smbpasswd";
-inline const char *const kCrontab = "/etc/crontab";
-inline const char *const kDpkgStatus = "/var/lib/dpkg/status";
-
-inline const char *const kDefaultInfo = "unique=\"tarn_x86_test\"\n"
-                                        "support_emmc_boot=\"no\"\n"
-                                        "maxlanport=\"2\"\n"
-                                        "supportdomain=\"no\"\n";
-inline const char *const kInfo = "configured=\"yes\"\n"
-                                 "maxlanport=\"1\"\n"
-                                 "sata_deep_sleep_en=\"yes\"\n"
-                                 "satadeepsleeptimer=\"20\"\n"
-                                 "runsnmpd=\"no\"\n"
-                                 "timezone=\"UTC\"\n";
-inline const char *const kSmbConfText = "[global]\n"
-                                        "\tworkgroup=WorkGroup\n"
-                                        "\tsecurity=user\n"
-                                        "\tmax protocol=SMB2\n"
-                                        "[music]\n"
-                                        "\tpath=/volume1/music\n";
-inline const char *const kCrontabText = "0 1 * * * root /usr/bin/vacuumdb -a\n"
-                                        "0 2 * * * root /bin/rm -f /var/log/*.html\n"
-                                        "0 3 * * * root /usr/bin/backup\n";
-inline const char *const kSmbPasswdText =
-    "admin:1024:XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX:0123456789ABCDEF0123456789ABCDEF:[U ]:LCT-0:\n"
-    "nobody:99:XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX:0123456789ABCDEF0123456789ABCDEF:[U ]:LCT-0:\n";
 
 class ConfigAppliance : public ::testing::Test {
   protected:
@@ -56,33 +22,7 @@ class ConfigAppliance : public ::testing::Test {
         if (IsSkipped()) {
             return;
         }
-        root_.install(tarnsim::build_dir() / "bin/updater", kUpdater);
-        root_.mkdir("/initrd");
-        root_.write(kCurrentVersion, "majorversion=\"5\"\nbuildnumber=\"3820\"\n"
-                                     "smallfixnumber=\"0\"\n");
-        root_.write("/etc.defaults/tarninfo.conf", kDefaultInfo);
-        root_.write("/etc/tarninfo.conf", kInfo);
-        root_.write(kSmbConf, kSmbConfText);
-        root_.write(kDefaultSmbConf, kSmbConfText);
-        root_.write(kSmbInfoConf, "[global]\n    register nic=eth0,eth9\n");
-        root_.mkdir("/sys/class/net/eth0");
-        root_.mkdir("/sys/class/net/lo");
-        root_.write(kDpkgStatus, "Package: old\nStatus: install ok installed\n");
-        root_.write(kCrontab, kCrontabText);
-        root_.write("/usr/tarn/etc/manutil.conf", "fan=1\n");
-        root_.write("/usr/tarn/etc/php.ini", "memory_limit=8M\n");
-        root_.write(kSmbPasswd, kSmbPasswdText, 0600);
-        root_.write("/usr/local/etc/rc.d/photo.sh", "#!/bin/sh\n", 0755);
-        root_.mkdir("/var/packages/photo");
-        for (const char *name : {"aliases", "main.cf", "master.cf", "dovecot.conf"}) {
-            root_.write(std::string("/usr/tarn/Kestrelmail/etc/") + name, name);
-        }
-        root_.write("/etc/ddns.conf", "[Tarnovel]\n\thostname=box.example\n");
-        // Zone data from the host, read only; the list of short zone descriptions is ours.
-        root_.add_bind("/usr/share/zoneinfo/Etc/UTC", "/usr/share/zoneinfo/Timezone/UTC", true);
-        root_.write("/usr/share/zoneinfo/Timezone/tzlist", "UTC=\"UTC0\"\n");
-        root_.mkdir("/etc/sysconfig");
-        root_.mkdir("/var/log");
+        install_config_appliance(root_);
     }
 
     /* Writes the version file of a release being replaced. */

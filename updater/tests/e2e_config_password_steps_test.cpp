@@ -72,7 +72,7 @@ TEST_F(PasswordStep, OldStoredFormsAreStoredAgainInTheCurrentForm) {
     ASSERT_NE(old, current);
     info_with("eventpasscrypted=\"" + old + "\"\n");
     root_.write(kSmsConf, "[other]\n\tpasswd=\"" + old +
-                              "\"\n[tarnsms]\n\tuser=\"me\"\n"
+                              "\"\n[tarnsms]\n\tserver=\"clickatell\"\n\tuser=\"me\"\n"
                               "\tpasswd=\"" +
                               old + "\"\n");
     tarnsim::RunResult r = run_for_build("2205");
@@ -82,7 +82,7 @@ TEST_F(PasswordStep, OldStoredFormsAreStoredAgainInTheCurrentForm) {
     EXPECT_EQ(root_.read(kSmsConf), "[other]\n\tpasswd=\"" + old +
                                         "\"\n[tarnsms]\n"
                                         "passwd=\"" +
-                                        current + "\"\nuser=\"me\"\n");
+                                        current + "\"\nserver=\"clickatell\"\nuser=\"me\"\n");
     EXPECT_EQ(restored(current), "abcd");
     // Build 2206 is past both steps.
     info_with("eventpasscrypted=\"" + old + "\"\n");
@@ -122,7 +122,7 @@ TEST_F(PasswordStep, NoPasswordsMeansNothingWritten) {
     tarnsim::RunResult r = run_for_build("2178");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(info().find("eventpass"), std::string::npos);
-    EXPECT_FALSE(root_.exists(kSmsConf));
+    EXPECT_EQ(root_.read(kSmsConf), e2e_config::kSmsConfText);
 }
 
 TEST_F(PasswordStep, ClearTextWhoseFirstCipherByteIsZeroIsStoredEmptyByTheOldEncoder) {

@@ -197,7 +197,8 @@ INSTANTIATE_TEST_SUITE_P(
         SnmpCase{"snmp_local_community=\"public rw\"\n", "rocommunity qelv localhost\n", true}));
 
 TEST_F(UpgradeStep, SnmpCommunityIsAppendedWhenTheAgentIsEnabled) {
-    root_.write("/etc/tarninfo.conf", "runsnmpd=\"yes\"\ntimezone=\"UTC\"\n");
+    root_.write("/etc/tarninfo.conf", std::string("runsnmpd=\"yes\"\ntimezone=\"UTC\"\n") +
+                                          e2e_config::kWarningThresholds);
     root_.write("/usr/tarn/etc/snmpd.conf", "rwcommunity private\n");
     EXPECT_EQ(run_for_build("2532").status, 0);
     EXPECT_EQ(root_.read("/usr/tarn/etc/snmpd.conf"),
@@ -216,30 +217,38 @@ const char *const kShares = "[global]\n"
 
 TEST_F(UpgradeStep, RecycleBinSwitchBecomesTheFlagOfEveryFolder) {
     root_.write(e2e_config::kSmbConf, kShares);
-    root_.write("/etc/tarninfo.conf",
-                "cifs_recycle_bin_enabled=\"yes\"\nrunsnmpd=\"no\"\ntimezone=\"UTC\"\n");
+    root_.write(
+        "/etc/tarninfo.conf",
+        std::string("cifs_recycle_bin_enabled=\"yes\"\nrunsnmpd=\"no\"\ntimezone=\"UTC\"\n") +
+            e2e_config::kWarningThresholds);
     tarnsim::RunResult r = run_for_build("2534");
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(section(e2e_config::kSmbConf, "music").find("\tstatus=0x101\n"), std::string::npos);
     EXPECT_NE(section(e2e_config::kSmbConf, "photo").find("\tstatus=0x100\n"), std::string::npos);
     EXPECT_EQ(section(e2e_config::kSmbConf, "homes"), "\tbrowseable=no\n");
-    EXPECT_EQ(info(), "runsnmpd=\"no\"\ntimezone=\"UTC\"\nenable_homeshare_recyclebin=\"yes\"\n"
-                      "run_ntp_server=\"no\"\n");
+    EXPECT_EQ(info(), std::string("runsnmpd=\"no\"\ntimezone=\"UTC\"\n") +
+                          e2e_config::kWarningThresholds +
+                          "enable_homeshare_recyclebin=\"yes\"\nrun_ntp_server=\"no\"\n");
 }
 
 TEST_F(UpgradeStep, RecycleBinSwitchOffIsOnlyRemoved) {
     root_.write(e2e_config::kSmbConf, kShares);
-    root_.write("/etc/tarninfo.conf",
-                "cifs_recycle_bin_enabled=\"no\"\nrunsnmpd=\"no\"\ntimezone=\"UTC\"\n");
+    root_.write(
+        "/etc/tarninfo.conf",
+        std::string("cifs_recycle_bin_enabled=\"no\"\nrunsnmpd=\"no\"\ntimezone=\"UTC\"\n") +
+            e2e_config::kWarningThresholds);
     tarnsim::RunResult r = run_for_build("2534");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(section(e2e_config::kSmbConf, "photo"), "\tpath=/volume1/photo\n");
-    EXPECT_EQ(info(), "runsnmpd=\"no\"\ntimezone=\"UTC\"\nrun_ntp_server=\"no\"\n");
+    EXPECT_EQ(info(), std::string("runsnmpd=\"no\"\ntimezone=\"UTC\"\n") +
+                          e2e_config::kWarningThresholds + "run_ntp_server=\"no\"\n");
 }
 
 TEST_F(UpgradeStep, RecycleBinFailureKeepsTheSwitch) {
-    root_.write("/etc/tarninfo.conf",
-                "cifs_recycle_bin_enabled=\"yes\"\nrunsnmpd=\"no\"\ntimezone=\"UTC\"\n");
+    root_.write(
+        "/etc/tarninfo.conf",
+        std::string("cifs_recycle_bin_enabled=\"yes\"\nrunsnmpd=\"no\"\ntimezone=\"UTC\"\n") +
+            e2e_config::kWarningThresholds);
     ASSERT_EQ(::unlink(root_.host(e2e_config::kSmbConf).c_str()), 0);
     tarnsim::RunResult r = run_for_build("2534");
     EXPECT_EQ(r.status, 255);
@@ -258,8 +267,9 @@ class DomainDns : public UpgradeStep, public ::testing::WithParamInterface<Domai
 
 TEST_P(DomainDns, BecomesTheStaticNameServerAndTheKeyGoes) {
     const DomainDnsCase &c = GetParam();
-    root_.write("/etc/tarninfo.conf",
-                "domain_dns=\"" + c.server + "\"\nrunsnmpd=\"no\"\ntimezone=\"UTC\"\n");
+    root_.write("/etc/tarninfo.conf", "domain_dns=\"" + c.server +
+                                          "\"\nrunsnmpd=\"no\"\ntimezone=\"UTC\"\n" +
+                                          e2e_config::kWarningThresholds);
     tarnsim::RunResult r = run_for_build("2615");
     EXPECT_EQ(r.status, c.applied ? 0 : 255);
     EXPECT_EQ(info().find("domain_dns"), std::string::npos);
