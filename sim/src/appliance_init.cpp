@@ -40,8 +40,8 @@ void mount_devices(int rootFd, const AppliancePlan &plan) {
     }
 }
 
-void mount_binds(int rootFd, const std::vector<BindSpec> &binds) {
-    for (const BindSpec &bind : binds) {
+void mount_binds(int rootFd, const std::vector<BindOptions> &binds) {
+    for (const BindOptions &bind : binds) {
         bind_mount(bind.host, rootFd, bind.path, bind.readOnly);
     }
 }

@@ -27,12 +27,12 @@ std::pair<std::string, std::string> split_at(const std::string &option, const st
     return {value.substr(0, pos), value.substr(pos + 1)};
 }
 
-VolumeSpec volume_spec(const std::string &value) {
+VolumeOptions volume_spec(const std::string &value) {
     auto [path, size] = split_at("--volume", value, value.rfind(':'));
     return {appliance_path("--volume", path), parse_size(size)};
 }
 
-ImageSpec image_spec(const std::string &value) {
+ImageOptions image_spec(const std::string &value) {
     auto [device, file] = split_at("--image", value, value.find(':'));
     return {appliance_path("--image", device), file};
 }
@@ -50,7 +50,7 @@ ProcEntry proc_entry(const std::string &value) {
     return {relative, value.substr(pos + 1)};
 }
 
-BindSpec bind_spec(const std::string &value) {
+BindOptions bind_spec(const std::string &value) {
     std::string rest = value;
     bool readOnly = false;
     if (rest.size() > 3 && rest.ends_with(":ro")) {

@@ -9,12 +9,12 @@
 
 namespace tarnsim {
 
-struct VolumeSpec {
+struct VolumeOptions {
     std::string path;    /* appliance path, e.g. "/volume1" */
     std::uint64_t bytes; /* tmpfs size */
 };
 
-struct ImageSpec {
+struct ImageOptions {
     std::string device; /* appliance device name, e.g. "/dev/md0" */
     std::string file;   /* host image file */
 };
@@ -24,7 +24,7 @@ struct ProcEntry {
     std::string text;
 };
 
-struct BindSpec {
+struct BindOptions {
     std::string host;
     std::string path; /* appliance path */
     bool readOnly;
@@ -34,10 +34,10 @@ struct SimOptions {
     std::string root;
     std::string syslog; /* empty: beside the root */
     std::string cwd = "/";
-    std::vector<VolumeSpec> volumes;
-    std::vector<ImageSpec> images;
+    std::vector<VolumeOptions> volumes;
+    std::vector<ImageOptions> images;
     std::vector<ProcEntry> procEntries;
-    std::vector<BindSpec> binds;
+    std::vector<BindOptions> binds;
     std::vector<std::string> env; /* NAME=VALUE */
     std::vector<std::string> command;
 };

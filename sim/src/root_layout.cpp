@@ -59,13 +59,13 @@ void make_mount_points(int rootFd, const SimOptions &options) {
     for (const char *device : kHostDevices) {
         create_file_in_root(rootFd, device);
     }
-    for (const ImageSpec &image : options.images) {
+    for (const ImageOptions &image : options.images) {
         create_file_in_root(rootFd, image.device, 0600);
     }
-    for (const VolumeSpec &volume : options.volumes) {
+    for (const VolumeOptions &volume : options.volumes) {
         make_dirs_in_root(rootFd, volume.path);
     }
-    for (const BindSpec &bind : options.binds) {
+    for (const BindOptions &bind : options.binds) {
         if (host_is_directory(bind.host)) {
             make_dirs_in_root(rootFd, bind.path);
         } else {

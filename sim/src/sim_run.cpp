@@ -111,7 +111,7 @@ int run_sim(const SimOptions &options, std::span<char *> processArgs) {
                           options.syslog.empty() ? default_syslog_file(root) : options.syslog);
     std::vector<LoopDevice> loops;
     AppliancePlan plan{options, self, root, {}, processArgs};
-    for (const ImageSpec &image : options.images) {
+    for (const ImageOptions &image : options.images) {
         loops.push_back(LoopDevice::attach(image.file));
         plan.loopDevices.push_back(loops.back().path());
     }

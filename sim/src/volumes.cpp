@@ -13,10 +13,10 @@ namespace tarnsim {
 namespace {
 
 /* The tmpfs root takes the owner and mode of the directory it covers. */
-std::string tmpfs_data(const VolumeSpec &spec, const struct stat &covered) {
+std::string tmpfs_data(const VolumeOptions &options, const struct stat &covered) {
     char data[128];
     std::snprintf(data, sizeof data, "size=%llu,mode=%o,uid=%u,gid=%u",
-                  static_cast<unsigned long long>(spec.bytes), covered.st_mode & 07777,
+                  static_cast<unsigned long long>(options.bytes), covered.st_mode & 07777,
                   covered.st_uid, covered.st_gid);
     return data;
 }
@@ -27,13 +27,13 @@ UniqueFd open_volume(int rootFd, const std::string &path) {
 
 } // namespace
 
-MountedVolume::MountedVolume(int rootFd, const VolumeSpec &spec)
-    : path_(spec.path), covered_(open_volume(rootFd, spec.path)) {
+MountedVolume::MountedVolume(int rootFd, const VolumeOptions &options)
+    : path_(options.path), covered_(open_volume(rootFd, options.path)) {
     struct stat st {};
     if (::fstat(covered_.get(), &st) != 0) {
         throw_errno("cannot query " + path_);
     }
-    mount_tmpfs(rootFd, path_, tmpfs_data(spec, st));
+    mount_tmpfs(rootFd, path_, tmpfs_data(options, st));
     UniqueFd volume = open_volume(rootFd, path_);
     copy_tree_contents(covered_.get(), volume.get());
 }
@@ -49,11 +49,11 @@ void MountedVolume::copy_back(int rootFd) const {
     copy_attributes(covered_.get(), st);
 }
 
-std::vector<MountedVolume> mount_volumes(int rootFd, const std::vector<VolumeSpec> &specs) {
+std::vector<MountedVolume> mount_volumes(int rootFd, const std::vector<VolumeOptions> &wanted) {
     std::vector<MountedVolume> volumes;
-    volumes.reserve(specs.size());
-    for (const VolumeSpec &spec : specs) {
-        volumes.emplace_back(rootFd, spec);
+    volumes.reserve(wanted.size());
+    for (const VolumeOptions &options : wanted) {
+        volumes.emplace_back(rootFd, options);
     }
     return volumes;
 }

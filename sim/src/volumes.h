@@ -13,7 +13,7 @@ namespace tarnsim {
 class MountedVolume {
   public:
     /* Mounts the tmpfs over the directory and copies the directory's contents into it. */
-    MountedVolume(int rootFd, const VolumeSpec &spec);
+    MountedVolume(int rootFd, const VolumeOptions &options);
     /* Replaces the covered directory's contents with the volume's. Throws SimError. */
     void copy_back(int rootFd) const;
 
@@ -22,7 +22,7 @@ class MountedVolume {
     tarnsdk::UniqueFd covered_; /* the root's own directory under the mount */
 };
 
-std::vector<MountedVolume> mount_volumes(int rootFd, const std::vector<VolumeSpec> &specs);
+std::vector<MountedVolume> mount_volumes(int rootFd, const std::vector<VolumeOptions> &wanted);
 
 } // namespace tarnsim
 

@@ -113,7 +113,7 @@ std::vector<FisEntry> install_flash_model(const SimRoot &root, const FlashModel 
     std::vector<FisEntry> entries;
     std::uint32_t base = 0;
     for (std::size_t i = 0; i < model.partitions.size(); ++i) {
-        const FlashPartitionSpec &part = model.partitions[i];
+        const PartitionLayout &part = model.partitions[i];
         if (part.size == 0 || part.size % model.eraseSize != 0 || part.dataLength > part.size) {
             throw std::runtime_error("bad flash partition " + part.name);
         }
@@ -121,7 +121,7 @@ std::vector<FisEntry> install_flash_model(const SimRoot &root, const FlashModel 
         base += part.size;
     }
     for (std::size_t i = 0; i < model.partitions.size(); ++i) {
-        const FlashPartitionSpec &part = model.partitions[i];
+        const PartitionLayout &part = model.partitions[i];
         std::string contents;
         if (part.name == kFisDirectoryName) {
             contents = fis_directory_bytes(entries, part.size);
@@ -152,13 +152,14 @@ std::string read_flash_layout(const SimRoot &root) {
     return root.read(kFlashLayoutPath);
 }
 
-void build_package(const SimRoot &root, const std::string &directory, const PackageSpec &spec) {
-    root.write(directory + "/VERSION", spec.version);
-    for (const auto &[name, bytes] : spec.images) {
+void build_package(const SimRoot &root, const std::string &directory,
+                   const PackageContents &contents) {
+    root.write(directory + "/VERSION", contents.version);
+    for (const auto &[name, bytes] : contents.images) {
         root.write(directory + "/" + name, bytes);
     }
     fs::path staging = root.host(directory + "/.hda1");
-    for (const auto &[path, bytes] : spec.system) {
+    for (const auto &[path, bytes] : contents.system) {
         fs::create_directories((staging / path).parent_path());
         std::ofstream(staging / path, std::ios::binary) << bytes;
     }

@@ -14,7 +14,7 @@
 
 namespace tarnsim {
 
-struct FlashPartitionSpec {
+struct PartitionLayout {
     std::string name;         /* FIS entry name, at most 15 characters */
     std::uint32_t size;       /* whole erase blocks */
     std::uint32_t dataLength; /* image bytes at the start; the rest is erased (0xFF) */
@@ -22,7 +22,7 @@ struct FlashPartitionSpec {
 
 struct FlashModel {
     std::uint32_t eraseSize;
-    std::vector<FlashPartitionSpec> partitions; /* /dev/mtd0 onwards, laid out from address 0 */
+    std::vector<PartitionLayout> partitions; /* /dev/mtd0 onwards, laid out from address 0 */
 };
 
 /* The models' layout: "RedBoot", "zImage", "rd.gz", "vendor", "RedBoot Config",
@@ -65,7 +65,7 @@ std::vector<FisEntry> read_fis_directory(const SimRoot &root, const std::string 
 /* The root's flash layout lines "mtdN OFFSET SIZE ERASESIZE NAME". */
 std::string read_flash_layout(const SimRoot &root);
 
-struct PackageSpec {
+struct PackageContents {
     std::string version;                       /* contents of VERSION */
     std::map<std::string, std::string> images; /* file name -> bytes, e.g. "zImage" */
     std::map<std::string, std::string> system; /* relative path -> bytes inside hda1.tgz */
@@ -73,7 +73,8 @@ struct PackageSpec {
 
 /* Fills an appliance directory with VERSION, the images and hda1.tgz (an xz-compressed tar
    made with the host's tar and xz). Throws std::runtime_error. */
-void build_package(const SimRoot &root, const std::string &directory, const PackageSpec &spec);
+void build_package(const SimRoot &root, const std::string &directory,
+                   const PackageContents &contents);
 
 } // namespace tarnsim
 

@@ -62,7 +62,7 @@ std::string version_text(const std::string &unique, const std::string &buildNumb
 void build_demo_package(const tarnsim::SimRoot &root, const std::string &directory,
                         const std::string &unique, const std::string &buildNumber) {
     const std::vector<FisEntry> entries = tarnsim::read_fis_directory(root, kDirectoryDevice);
-    tarnsim::PackageSpec package;
+    tarnsim::PackageContents package;
     package.version = version_text(unique, buildNumber);
     unsigned pattern = kNewImagePattern;
     for (const auto &[file, partition] :

@@ -61,7 +61,7 @@ class FlashAppliance {
         root_.write("/.sim/disks/hda", "1 /dev/hda1 63 530144 530082 83\n"
                                        "2 /dev/hda2 530145 1578720 1048576 83\n"
                                        "3 /dev/hda3 1578721 3578720 2000000 83\n");
-        tarnsim::PackageSpec package;
+        tarnsim::PackageContents package;
         package.version = "unique=\"" + kModel +
                           "\"\nmajorversion=\"4\"\nminorversion=\"3\"\nbuildphase=\"0\"\n"
                           "buildnumber=\"1100\"\nextractsize=\"1000\"\n"

@@ -83,7 +83,7 @@ void BootPartitionAppliance::SetUp() {
 void BootPartitionAppliance::build_boot_package(
     const std::map<std::string, std::string> &images,
     const std::map<std::string, std::string> &lines) const {
-    tarnsim::PackageSpec package;
+    tarnsim::PackageContents package;
     package.version = key_value_text(package_release());
     package.images = images;
     package.system = {{"etc/motd", "new release\n"}};

@@ -14,7 +14,7 @@ class UpdateMigration : public e2e::UpdaterAppliance {
         }
         root_.add_volume("/volume1", "64M");
         tarnsim::install_flash_model(root_, tarnsim::standard_flash_model());
-        tarnsim::PackageSpec package;
+        tarnsim::PackageContents package;
         package.version = e2e::key_value_text(e2e::package_release());
         package.images = {{"zImage", std::string(1000, 'z')}, {"rd.gz", std::string(1000, 'r')}};
         package.system = {{"etc/motd", "new release\n"}};

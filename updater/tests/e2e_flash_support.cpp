@@ -25,7 +25,7 @@ void FlashPackageAppliance::SetUp() {
 }
 
 void FlashAppliance::build_flash_package(const std::map<std::string, std::string> &images) const {
-    tarnsim::PackageSpec package;
+    tarnsim::PackageContents package;
     package.version = key_value_text(package_release());
     package.images = images;
     package.system = {{"etc/motd", "new release\n"}};
