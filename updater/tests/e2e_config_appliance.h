@@ -41,11 +41,15 @@ class ConfigAppliance : public ::testing::Test {
  * (the line number left out, so that the tests do not depend on it). */
 inline std::vector<std::string> migration_messages(const tarnsim::RunResult &result) {
     static const std::regex kMigrationLine(R"(((libconfigupdate|updater_lib_\w+)\.cpp):\d+ (.*))");
+    // An error record quoted in a message names its source line, which says nothing about the
+    // behaviour: it is compared as "file.cpp:N".
+    static const std::regex kRecordLine(R"((\.cpp):\d+\])");
     std::vector<std::string> messages;
     for (const auto &record : result.syslog) {
         std::smatch match;
         if (record.severity == 3 && std::regex_match(record.message, match, kMigrationLine)) {
-            messages.push_back(match[2].str() + " " + match[3].str());
+            messages.push_back(match[2].str() + " " +
+                               std::regex_replace(match[3].str(), kRecordLine, "$1:N]"));
         }
     }
     return messages;

@@ -100,14 +100,14 @@ TEST_F(ConfigMode, ServiceStartForAnOldReleaseRunsItsVersionedStepsInTableOrder)
         driver("update config for version: 2205"),
         driver("update config for version: 2520"),
         "updater_lib_time_steps Failed to get run_ntpdate in /etc/tarninfo.conf.[0x2000 "
-        "file_get_key_value.cpp:46]",
+        "file_get_key_value.cpp:N]",
         "updater_lib_time_steps updater: UpdateNtpToNtpd, err=0",
         driver("update config for version: 2532"),
         driver("update config for version: 2534"),
         driver("update config for version: 2558"),
         driver("update config for version: 2615"),
         "updater_lib_time_steps Failed to get run_ntpd in /etc/tarninfo.conf. [0x2000 "
-        "file_get_key_value.cpp:46]",
+        "file_get_key_value.cpp:N]",
         driver("update config for version: 2615"),
         driver("update config for version: 2636"),
         driver("update config for version: 3199"),
