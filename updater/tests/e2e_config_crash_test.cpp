@@ -1,6 +1,7 @@
 // The migration killed at random moments: every settings file, the task file and the crontab
 // are each as they were before or as a whole run leaves them (or, for a file that a run writes
 // more than once, in one of its whole states in between), never half-written.
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <random>
@@ -88,13 +89,17 @@ TEST_F(MigrationCrash, KilledRunsLeaveEveryFileOldOrNew) {
     allowed[kLunConf].insert("[lun1]\n\tschedule_id=\"-1\"\n\tdest_type=\"1\"\n");
 
     std::mt19937 random(20261215);
-    std::uniform_int_distribution<int> delayMicros(0, 300000);
+    // The kill falls at a random moment before a limit that follows the machine's speed: it
+    // shrinks after a round killed past the run's end and grows after one killed before its
+    // start, so that kills keep landing inside runs under any load.
+    int limitMicros = 300000;
     int midway = 0;
-    for (int round = 0; round < 24; ++round) {
+    for (int round = 0; round < 24 || (midway < 3 && round < 120); ++round) {
         tarnsim::SimRoot root;
         install(root);
+        const int delay = std::uniform_int_distribution<int>(0, limitMicros)(random);
         const std::string run = std::string(e2e_config::kUpdater) + " -c before_service_start -p " +
-                                kOldVersion + " & usleep " + std::to_string(delayMicros(random)) +
+                                kOldVersion + " & usleep " + std::to_string(delay) +
                                 "; kill -9 $!; wait";
         root.run({"/bin/sh", "-c", run});
         const Files now = files_of(root);
@@ -107,6 +112,11 @@ TEST_F(MigrationCrash, KilledRunsLeaveEveryFileOldOrNew) {
             allNew = allNew && text == after.at(path);
         }
         midway += allOld || allNew ? 0 : 1;
+        if (allNew) {
+            limitMicros = std::max(1000, limitMicros * 3 / 4);
+        } else if (allOld) {
+            limitMicros = limitMicros * 5 / 4;
+        }
     }
     // The kills fell in the middle of runs, not only before or after them.
     EXPECT_GT(midway, 0);

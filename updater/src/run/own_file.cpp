@@ -37,6 +37,10 @@ tarnsdk::UniqueFd open_own_file(int dirFd, const char *szName, OwnFileMissing mi
     tarnsdk::UniqueFd fd(openat(dirFd, szName, kOpenFlags));
     if (!fd && errno == ENOENT && missing == OwnFileMissing::Create) {
         fd.reset(openat(dirFd, szName, kOpenFlags | O_CREAT | O_EXCL, kNewFileMode));
+        if (!fd && errno == EEXIST) {
+            // Another process created it in between: take its file, under the same checks.
+            fd.reset(openat(dirFd, szName, kOpenFlags));
+        }
     }
     if (fd && !is_own_regular_file(fd.get())) {
         fd.reset();
